@@ -1,0 +1,63 @@
+// Per-pixel effects on locked surface memory, in the 16-bit and the 32-bit
+// layout, each with a scalar path and, where it has one, a packed path.
+#pragma once
+
+#include <cstdint>
+
+#include "draw/display_state.hpp"
+#include "draw/object_table.hpp"
+#include "platform/display/display.hpp"
+#include "platform/types.hpp"
+
+namespace tolvi {
+
+struct PixelTables {
+    uint8_t SatAdd[512] = {};
+    uint8_t SatSub[256][256] = {};
+    uint8_t GrayRed[256] = {};
+    uint8_t GrayGreen[256] = {};
+    uint8_t GrayBlue[256] = {};
+};
+
+struct PixelTables16 {
+    uint8_t ChannelSplit[65536][3] = {};
+    uint16_t ChannelAdd[3][32][32] = {};
+    uint16_t ChannelSub[3][32][32] = {};
+};
+
+struct EffectFlags {
+    bool TablesReady = false;
+    bool ProcessorChecked = false;
+    bool PackedPath = false;
+};
+
+extern PixelTables gPixelTables;
+extern PixelTables16 gPixelTables16;
+extern EffectFlags gEffectFlags;
+
+void BuildPixelTables();
+bool DetectPackedPath();
+void BuildPixelTables16(const PixelFormat& format);
+
+int AddObject(int x, int y, ObjectId source, int left, int top, int right, int bottom);
+int BeginAddObject(ObjectId source);
+int AddObjectLocked(int x, int y, ObjectId source, int left, int top, int right, int bottom);
+void EndAddObject(ObjectId source);
+
+int ShadeRect(int x, int y, int w, int h);
+int ShadeRect16(int x, int y, int w, int h);
+plat::dd::Result ColorFillRect(int left, int top, int right, int bottom, plat::Colour colour);
+
+int GrayObject(int x, int y, ObjectId source, int left, int top, int right, int bottom);
+int ScaleObjectRGB(int x, int y, float red, float green, float blue, ObjectId source, int left, int top, int right,
+                   int bottom);
+int ScaleObject(int x, int y, float factor, ObjectId source, int left, int top, int right, int bottom);
+
+int SubObject(int x, int y, ObjectId source, int left, int top, int right, int bottom);
+int ShadowObject(int x, int y, ObjectId source, int left, int top, int right, int bottom);
+
+int BlendObject(int x, int y, float opacity, ObjectId source, int left, int top, int right, int bottom);
+int BlendObjectRGB(int x, int y, float red, float green, float blue, ObjectId source, int left, int top, int right,
+                   int bottom);
+
+}  // namespace tolvi

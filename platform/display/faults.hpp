@@ -1,0 +1,25 @@
+// Faults a test (or the headless back end) can inject into the software
+// display and the sound device.
+#pragma once
+
+namespace plat::dd {
+
+struct Faults {
+    bool refuseCreate = false;          // CreateDisplay fails
+    bool refuseCooperativeLevel = false;
+    int refuseDepth = 0;                // SetDisplayMode with this depth fails
+    int failCreateSurfaceAt = 0;        // the n-th CreateSurface (1-based) fails; 0: none
+    bool failLocks = false;             // every Lock fails
+    bool failVerticalBlank = false;
+    bool noBltStretch = false;          // the caps report no stretching
+    bool failSound = false;             // the sound device cannot be made
+};
+Faults& InjectedFaults();
+void ResetFaults();
+// Every surface reports loss until restored.
+void LoseAllSurfaces();
+// Counters for tests.
+int LiveSurfaces();
+int CreateSurfaceCalls();
+
+}  // namespace plat::dd

@@ -1,0 +1,34 @@
+// INI ("profile") files with the semantics the saver relies on:
+// - section and key names match without regard to case (ASCII);
+// - an integer is the leading signed decimal number of the value; a value
+//   with no number reads 0, a missing key the default;
+// - a string is read up to the buffer's size less one byte, NUL-terminated;
+// - a write sets one key in its section, creating key, section and file as
+//   needed, and keeps every other line (comments, unknown keys, order);
+// - LF and CRLF files both read; bytes are kept as they are (CP932 survives);
+// - a write goes to a temporary file beside the old one, which is then renamed
+//   over it, so a failed write never leaves a half-written file. The result
+//   tells the caller whether the file was written.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace plat {
+
+int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const std::string& file);
+// Copies the value (or the default) into out[0..size-1], always NUL-terminated
+// when size > 0. Returns the number of bytes copied, terminator not counted.
+size_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* out,
+                               size_t size, const std::string& file);
+bool WritePrivateProfileString(const char* section, const char* key, const char* value, const std::string& file);
+
+// win.ini: read only. Its path comes from the back end (headless:
+// TOLVI_WININI; default $XDG_CONFIG_HOME/tolvi/win.ini, else
+// ~/.config/tolvi/win.ini). A missing file gives every default.
+int GetProfileInt(const char* section, const char* key, int defaultValue);
+size_t GetProfileString(const char* section, const char* key, const char* defaultValue, char* out, size_t size);
+void SetWinIniPath(const std::string& path);
+std::string WinIniPath();
+
+}  // namespace plat

@@ -1,0 +1,15 @@
+# Writes a C++ file holding every built-in picture as a byte array, named by
+# the file's stem in upper case (TOLVI_L.bmp -> "TOLVI_L").
+set(body "")
+set(table "")
+set(index 0)
+foreach(file ${FILES})
+  get_filename_component(stem ${file} NAME_WE)
+  string(TOUPPER ${stem} name)
+  file(READ ${file} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "static const unsigned char kData${index}[] = {${bytes}};\n")
+  string(APPEND table "  {\"${name}\", kData${index}, sizeof kData${index}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+file(WRITE ${OUT} "// Generated from resources/bitmaps; do not edit.\n#include \"resources/builtin.hpp\"\n\nnamespace tolvi {\nnamespace {\n${body}}\n\nconst plat::gdi::BuiltinResource kBuiltinBitmaps[] = {\n${table}  {nullptr, nullptr, 0},\n};\n\n}  // namespace tolvi\n")

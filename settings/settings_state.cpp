@@ -1,0 +1,7 @@
+#include "settings/settings.hpp"
+
+namespace tolvi {
+
+Settings gSettings;
+
+}  // namespace tolvi
