@@ -96,7 +96,7 @@ bool IsCharAlphaNumeric(char c);
 
 // Pictures. Files of BMP (every depth, top-down or bottom-up), PNG or JPEG;
 // a broken, truncated or huge (> kMaxSide) picture fails with null.
-// An 8-bit BMP keeps its palette (the bitmap is an 8-bit DIB section).
+// Every picture loads as a 32-bit DIB section. Only BMP, PNG and JPEG are read.
 Bitmap* LoadBitmapFile(const char* path);
 // The program's built-in bitmaps, matched by name without regard to case.
 struct BuiltinResource {

@@ -1,0 +1,8 @@
+// The settings dialog.
+#pragma once
+
+namespace tolvi {
+
+void DialogFrame();
+
+}  // namespace tolvi
