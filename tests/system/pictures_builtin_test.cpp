@@ -6,6 +6,7 @@
 
 #include "platform/gdi/gdi.hpp"
 #include "resources/builtin.hpp"
+#include "resources/strings.hpp"
 
 namespace tolvi {
 namespace {
@@ -65,6 +66,13 @@ TEST(BuiltinPictures, NamesMatchWithoutRegardToCase) {
     EXPECT_EQ(w, 32);
     plat::gdi::DeleteBitmap(bitmap);
     EXPECT_EQ(plat::gdi::LoadBitmapResource("NO_SUCH_PICTURE"), nullptr);
+}
+
+TEST(StringTable, DescriptionIsTheSaversName) {
+    ASSERT_NE(LoadStringResource(1), nullptr);
+    EXPECT_STREQ(LoadStringResource(1), "Tolvi Saver");
+    EXPECT_EQ(LoadStringResource(0), nullptr);
+    EXPECT_EQ(LoadStringResource(2), nullptr);
 }
 
 }  // namespace
