@@ -1,0 +1,7 @@
+#include "scene/overlay_state.hpp"
+
+namespace tolvi {
+
+OverlayState gOverlay;
+
+}  // namespace tolvi
