@@ -9,6 +9,8 @@
 namespace tolvi {
 
 int ProcessEntry(void* instance, void* previousInstance, const char* commandLine, int showCommand);
+// The run mode a command line selects (empty or "/c": settings, "/p": preview, else the saver).
+RunMode DecideRunMode(const char* commandLine);
 void MainLoop();
 // printf-style; the text is cut to fit 256 bytes with the "\r\n" it gets.
 void ShowMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
