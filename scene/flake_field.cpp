@@ -51,6 +51,8 @@ void AdvancePhase(int i) {
 
 }  // namespace
 
+int SceneSnowSize() { return std::clamp(gSettings.SNOWSIZE, 1, kLargestSnowSize); }
+
 void InitFlakeField() {
     const int n = std::clamp(gSettings.SNOWNUM, 0, kMaxFlakeUnit);
     gFlakeField.FlakeCount = n;
@@ -88,7 +90,7 @@ void BuildMotionTables() {
         }
     }
     // Bigger flakes move proportionally faster.
-    const float s = std::sqrt(static_cast<float>(gSettings.SNOWSIZE));
+    const float s = std::sqrt(static_cast<float>(SceneSnowSize()));
     for (int32_t* table : {t.SwayLarge, t.SwaySmall, t.FallSmall, t.FallLarge}) {
         for (int a = 0; a < 360; ++a) table[a] = static_cast<int32_t>(static_cast<float>(table[a]) * s);
     }

@@ -30,6 +30,12 @@ struct MotionTables {
     int32_t DustDrift = 0;  // sideways drift of the dust group being drawn, set by ComputeDustDrift
 };
 
+// The flake size factor SNOWSIZE as the scene uses it. The settings file only
+// keeps it at 1 or more; the scene also caps it, so that a wild value cannot
+// overflow the motion tables or ask for pictures no surface can hold.
+constexpr int kLargestSnowSize = 16;
+int SceneSnowSize();
+
 extern FlakeField gFlakeField;
 extern MotionTables gMotion;
 

@@ -1,0 +1,413 @@
+// The flake sheets are built once from the flake pictures: each cell is the
+// picture drawn ten times enlarged (shrunk about its centre for the later
+// size frames), shifted by half a pixel where its column asks for it, and
+// brought back to its size. Per frame a flake is one additive copy of the
+// visible box of one cell.
+#include "scene/flake_sheets.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "draw/blit.hpp"
+#include "draw/display_state.hpp"
+#include "draw/objects.hpp"
+#include "effects/effects.hpp"
+#include "platform/gdi/gdi.hpp"
+#include "platform/system/clock.hpp"
+#include "scene/scene.hpp"
+#include "scene/scene_objects.hpp"
+#include "settings/settings.hpp"
+
+namespace tolvi {
+
+FlakeSheets gSheets;
+
+namespace {
+
+constexpr int kLargeGroup = 1;
+constexpr int kSmallGroup = 0;
+
+using Cells = ObjectId[kSheetRows][kSheetColumns];
+
+// An object of exactly w x h in system memory (the library adds a row).
+ObjectId MakeObject(int w, int h) { return voDraw::CreateObject(w, h - 1, 1); }
+
+// A failed creation answers one of the library's own objects; the scene
+// must never release those.
+bool IsOwn(ObjectId id) { return id >= kFirstFreeObject && id < kObjectCount; }
+void ReleaseOwn(ObjectId id) {
+    if (IsOwn(id)) ReleaseObject(id);
+}
+
+int WidthOf(ObjectId id) { return IsOwn(id) ? gObjects[id].width : 0; }
+int HeightOf(ObjectId id) { return IsOwn(id) ? gObjects[id].height : 0; }
+
+void Stretch(int x, int y, ObjectId picture, int w, int h) {
+    CopyStretched(x, y, picture, 0, 0, WidthOf(picture), HeightOf(picture), w, h);
+}
+
+// Whether the scratch corner of the target holds a w x h area.
+bool FitsScratch(int w, int h) {
+    return w > 0 && h > 0 && w <= gDisplay.ClipRect.right && h <= gDisplay.ClipRect.bottom;
+}
+
+// 1.25 x size x (1 - cos(20 f)): how far the enlarged picture shrinks about
+// its centre for size frame f.
+int ShrinkOffset(int size, int f) {
+    return static_cast<int>(2.5 * size - (1.25 * size * std::cos(20 * f * kDegreeFactor) + 1.25 * size));
+}
+
+double FrameCosine(int f) { return std::cos(20 * f * kDegreeFactor); }
+
+// Scales picture `slot` by the snow size into a new object that takes its place.
+void ScalePicture(ObjectId& slot, float s) {
+    const int w = WidthOf(slot), h = HeightOf(slot);
+    const int ws = static_cast<int>(w * s), hs = static_cast<int>(h * s);
+    const ObjectId scaled = MakeObject(ws, hs);
+    ClearObject(scaled);
+    Stretch(0, 0, slot, ws, hs);
+    GrabTarget(scaled, 0, 0, ws, hs);
+    ReleaseOwn(slot);
+    slot = scaled;
+}
+
+// Adds one black column on the right and one black row at the bottom.
+void AddBorder(ObjectId& slot) {
+    const int w = WidthOf(slot), h = HeightOf(slot);
+    ClearTargetRect(0, 0, w + 1, h + 1);
+    CopyOpaque(0, 0, slot, 0, 0, w, h);
+    ReleaseOwn(slot);
+    slot = MakeObject(w + 1, h + 1);
+    GrabTarget(slot, 0, 0, w + 1, h + 1);
+}
+
+// Reads an object's pixels through its device context, red in the low byte.
+std::vector<plat::Colour> ReadPixels(ObjectId id, int w, int h) {
+    std::vector<plat::Colour> pixels(static_cast<size_t>(w) * h, 0);
+    plat::dd::Surface* surface = IsOwn(id) ? gObjects[id].surface : nullptr;
+    plat::gdi::Dc* dc = nullptr;
+    if (!surface || surface->GetDC(&dc) != plat::dd::Result::Ok) return pixels;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const plat::Colour c = plat::gdi::GetPixel(dc, x, y);
+            if (c != plat::kInvalidColour) pixels[static_cast<size_t>(y) * w + x] = c & 0xFFFFFF;
+        }
+    }
+    surface->ReleaseDC(dc);
+    return pixels;
+}
+
+// Averages 10 x 10 blocks of the enlarged picture, shifted by (dx, dy), into
+// the target's top-left w x h pixels.
+void AverageInto(const std::vector<plat::Colour>& enlarged, int w, int h, int dx, int dy) {
+    const int bigW = 10 * w, bigH = 10 * h;
+    const int padW = 11 * w, padH = 11 * h;
+    std::vector<plat::Colour> shifted(static_cast<size_t>(padW) * padH, 0);
+    for (int v = 0; v < bigH; ++v)
+        for (int u = 0; u < bigW; ++u)
+            shifted[static_cast<size_t>(v + dy) * padW + u + dx] = enlarged[static_cast<size_t>(v) * bigW + u];
+    plat::dd::Surface* target = gDisplay.TargetSurface;
+    plat::gdi::Dc* dc = nullptr;
+    if (!target || target->GetDC(&dc) != plat::dd::Result::Ok) return;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint32_t red = 0, green = 0, blue = 0;
+            for (int v = 10 * y; v < 10 * y + 10; ++v) {
+                for (int u = 10 * x; u < 10 * x + 10; ++u) {
+                    const plat::Colour c = shifted[static_cast<size_t>(v) * padW + u];
+                    red += plat::RedOf(c);
+                    green += plat::GreenOf(c);
+                    blue += plat::BlueOf(c);
+                }
+            }
+            plat::gdi::SetPixelV(dc, x, y, plat::Rgb(red / 100, green / 100, blue / 100));
+        }
+    }
+    target->ReleaseDC(dc);
+}
+
+void DarkenCell(ObjectId cell, int w, int h, float brightness) {
+    ClearTargetRect(0, 0, w, h);
+    ScaleObject(0, 0, brightness, cell, 0, 0, w, h);
+    GrabTarget(cell, 0, 0, w, h);
+}
+
+void BuildLargeCells(Cells& cells) {
+    const int w = WidthOf(gScene.FlakeLarge), h = HeightOf(gScene.FlakeLarge);
+    const bool fits = FitsScratch(10 * w, 10 * h);
+    for (int f = 0; f < kSheetRows; ++f) {
+        const int ox = ShrinkOffset(w, f), oy = ShrinkOffset(h, f);
+        ClearTargetRect(0, 0, 10 * w, 10 * h);
+        Stretch(ox, oy, gScene.FlakeLarge, 10 * w - 2 * ox, 10 * h - 2 * oy);
+        // A flake too large for the scratch area stays black rather than
+        // being averaged from pixels that were never drawn.
+        const ObjectId work = fits ? MakeObject(10 * w, 10 * h) : 0;
+        std::vector<plat::Colour> enlarged;
+        if (IsOwn(work)) {
+            GrabTarget(work, 0, 0, 10 * w, 10 * h);
+            enlarged = ReadPixels(work, 10 * w, 10 * h);
+        }
+        for (int m = 0; m < kSheetColumns; ++m) {
+            if (!enlarged.empty()) {
+                AverageInto(enlarged, w, h, 5 * (m & 1), 5 * ((m >> 1) & 1));
+            } else {
+                ClearTargetRect(0, 0, w, h);
+            }
+            cells[f][m] = MakeObject(w, h);
+            GrabTarget(cells[f][m], 0, 0, w, h);
+        }
+        ReleaseOwn(work);
+        const float brightness = static_cast<float>(0.8 + 0.2 * FrameCosine(f));
+        for (int m = 0; m < kSheetColumns; ++m) DarkenCell(cells[f][m], w, h, brightness);
+    }
+}
+
+void BuildSmallCells(Cells& cells) {
+    const int w = WidthOf(gScene.FlakeSmall), h = HeightOf(gScene.FlakeSmall);
+    const bool fits = FitsScratch(10 * w, 10 * h);
+    for (int f = 0; f < kSheetRows; ++f) {
+        const int ox = ShrinkOffset(w, f), oy = ShrinkOffset(h, f);
+        // One row taller than what is grabbed into it: the stretch back takes
+        // the whole object, that row included.
+        const ObjectId work = voDraw::CreateObject(10 * w, 10 * h, 1);
+        for (int m = 0; m < kSheetColumns; ++m) {
+            const int dx = 5 * (m & 1), dy = 5 * ((m >> 1) & 1);
+            if (fits) {
+                ClearTargetRect(0, 0, 10 * w, 10 * h);
+                Stretch(ox + dx, oy + dy, gScene.FlakeSmall, 10 * w - 2 * ox + dx, 10 * h - 2 * oy + dy);
+                GrabTarget(work, 0, 0, 10 * w, 10 * h);
+                Stretch(0, 0, work, w, h);
+            } else {
+                ClearTargetRect(0, 0, w, h);
+            }
+            cells[f][m] = MakeObject(w, h);
+            GrabTarget(cells[f][m], 0, 0, w, h);
+            DarkenCell(cells[f][m], w, h, static_cast<float>(0.6 + 0.2 * FrameCosine(f)));
+        }
+        ReleaseOwn(work);
+    }
+}
+
+ObjectId AssembleSheet(const Cells& cells, int w, int h) {
+    const ObjectId sheet = MakeObject(kSheetColumns * w, kSheetRows * h);
+    ClearTargetRect(0, 0, kSheetColumns * w, kSheetRows * h);
+    ClearObject(sheet);
+    for (int f = 0; f < kSheetRows; ++f)
+        for (int m = 0; m < kSheetColumns; ++m) CopyOpaque(m * w, f * h, cells[f][m], 0, 0, w, h);
+    GrabTarget(sheet, 0, 0, kSheetColumns * w, kSheetRows * h);
+    return sheet;
+}
+
+bool Used(plat::Colour c) { return c != plat::kInvalidColour && (c & 0xFFFFFF) != 0; }
+
+// The smallest box of the cell's non-black pixels, read from the target.
+void MeasureCell(int group, int f, int m, ObjectId cell, int w, int h) {
+    CopyOpaque(0, 0, cell, 0, 0, w, h);
+    int top = h - 1, height = 1, left = w - 1, width = 1;
+    plat::dd::Surface* target = gDisplay.TargetSurface;
+    plat::gdi::Dc* dc = nullptr;
+    if (target && target->GetDC(&dc) == plat::dd::Result::Ok) {
+        auto rowUsed = [&](int y) {
+            for (int x = 0; x < w; ++x)
+                if (Used(plat::gdi::GetPixel(dc, x, y))) return true;
+            return false;
+        };
+        int firstRow = -1;
+        for (int y = 0; y < h && firstRow < 0; ++y)
+            if (rowUsed(y)) firstRow = y;
+        if (firstRow >= 0) {
+            top = firstRow;
+            int lastRow = firstRow;
+            for (int y = h - 1; y >= firstRow; --y) {
+                if (rowUsed(y)) {
+                    lastRow = y;
+                    break;
+                }
+            }
+            height = lastRow - top + 1;
+        }
+        auto columnUsed = [&](int x) {
+            for (int y = top; y < top + height; ++y)
+                if (Used(plat::gdi::GetPixel(dc, x, y))) return true;
+            return false;
+        };
+        int firstColumn = -1;
+        for (int x = 0; x < w && firstColumn < 0; ++x)
+            if (columnUsed(x)) firstColumn = x;
+        if (firstColumn >= 0) {
+            left = firstColumn;
+            int lastColumn = firstColumn;
+            for (int x = w - 1; x >= firstColumn; --x) {
+                if (columnUsed(x)) {
+                    lastColumn = x;
+                    break;
+                }
+            }
+            width = lastColumn - left + 1;
+        }
+        target->ReleaseDC(dc);
+    }
+    gSheets.CellTop[group][f][m] = top;
+    gSheets.CellHeight[group][f][m] = height;
+    gSheets.CellLeft[group][f][m] = left;
+    gSheets.CellWidth[group][f][m] = width;
+}
+
+void MeasureCells(int group, const Cells& cells, int w, int h) {
+    for (int f = 0; f < kSheetRows; ++f)
+        for (int m = 0; m < kSheetColumns; ++m) MeasureCell(group, f, m, cells[f][m], w, h);
+}
+
+ObjectId* FadedSlots(int k) {
+    ObjectId* slots[] = {&gScene.SheetLarge, &gScene.SheetSmall, &gScene.DustLarge, &gScene.DustSmall};
+    return slots[k];
+}
+
+bool Elapsed(bool& started, uint32_t& timer, uint32_t now, uint32_t period) {
+    if (!started) {
+        started = true;
+        timer = now;
+    }
+    if (now - timer > period) {
+        timer = now;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void BuildFrameOfPhase() {
+    for (int k = 0; k < 90; ++k) {
+        const int v = 4 * k / 20;
+        gSheets.FrameOfPhase[k] = v > 9 ? 18 - v : v;
+    }
+}
+
+void BuildFlakeSheets() {
+    const float s = static_cast<float>(SceneSnowSize());
+    for (ObjectId* slot : {&gScene.FlakeLarge, &gScene.FlakeSmall, &gScene.DustLarge, &gScene.DustSmall})
+        ScalePicture(*slot, s);
+
+    AddBorder(gScene.FlakeLarge);
+    const int wL = WidthOf(gScene.FlakeLarge), hL = HeightOf(gScene.FlakeLarge);
+    Cells large{};
+    BuildLargeCells(large);
+    gScene.SheetLarge = AssembleSheet(large, wL, hL);
+
+    AddBorder(gScene.FlakeSmall);
+    const int wS = WidthOf(gScene.FlakeSmall), hS = HeightOf(gScene.FlakeSmall);
+    Cells small{};
+    BuildSmallCells(small);
+    gScene.SheetSmall = AssembleSheet(small, wS, hS);
+
+    MeasureCells(kSmallGroup, small, wS, hS);
+    MeasureCells(kLargeGroup, large, wL, hL);
+    for (const Cells* cells : {&large, &small})
+        for (int f = 0; f < kSheetRows; ++f)
+            for (int m = 0; m < kSheetColumns; ++m) ReleaseOwn((*cells)[f][m]);
+
+    BuildFrameOfPhase();
+    CopyOpaque(0, 0, gScene.SceneBackground, 0, 0, 11 * wL, 11 * hL);
+    CopyOpaque(0, 0, gScene.SceneBackground, 0, 0, 11 * wS, 11 * hS);
+}
+
+void DrawFlakeGroup(int sizeGroup, ObjectId sheet, int begin, int end) {
+    if (!IsOwn(sheet)) return;
+    const int cw = gObjects[sheet].width / kSheetColumns;
+    const int ch = gObjects[sheet].height / kSheetRows;
+    if (!BeginAddObject(sheet)) return;
+    for (int i = begin; i < end; ++i) {
+        const int32_t x = gFlakeField.FlakeX[i], y = gFlakeField.FlakeY[i];
+        const int f = FrameRowOfPhase(gFlakeField.FlakePhase[i]);
+        const int m = CellColumn(x, y);
+        const int left = gSheets.CellLeft[sizeGroup][f][m], top = gSheets.CellTop[sizeGroup][f][m];
+        const int sl = m * cw + left, st = f * ch + top;
+        AddObjectLocked((x >> 16) + left, (y >> 16) + top, sheet, sl, st, sl + gSheets.CellWidth[sizeGroup][f][m],
+                        st + gSheets.CellHeight[sizeGroup][f][m]);
+    }
+    EndAddObject(sheet);
+}
+
+void DrawDustGroup(FlakeGroup group, ObjectId strip) {
+    ComputeDustDrift(group);
+    if (!IsOwn(strip)) return;
+    const int fw = gObjects[strip].width / kDustFrames;
+    const int fh = gObjects[strip].height;
+    if (!BeginAddObject(strip)) return;
+    const int n = gFlakeField.FlakeCount;
+    for (int i = GroupBegin(group, n); i < GroupEnd(group, n); ++i) {
+        MoveDust(i, group);
+        const int k = (i + gSheets.DustFrame) % kDustFrames;
+        AddObjectLocked(gFlakeField.FlakeX[i] >> 16, gFlakeField.FlakeY[i] >> 16, strip, k * fw, 0, k * fw + fw, fh);
+    }
+    EndAddObject(strip);
+}
+
+void FadeSheets(int n) {
+    const float e = static_cast<float>(1.0 - std::cos(((kFadeSteps - n) / static_cast<double>(kFadeSteps)) *
+                                                      kDegreeFactor * 90.0));
+    int largestW = 0, largestH = 0;
+    for (int k = 0; k < 4; ++k) {
+        ObjectId& slot = *FadedSlots(k);
+        gSheets.Undarkened[k] = slot;
+        if (!IsOwn(slot)) continue;
+        const int w = gObjects[slot].width, h = gObjects[slot].height;
+        ClearTargetRect(0, 0, w, h);
+        ScaleObject(0, 0, e, slot, 0, 0, w, h);
+        const ObjectId dark = MakeObject(w, h);
+        GrabTarget(dark, 0, 0, w, h);
+        slot = dark;
+        largestW = std::max(largestW, w);
+        largestH = std::max(largestH, h);
+    }
+    gSheets.Faded = true;
+    CopyOpaque(0, 0, gScene.SceneBackground, 0, 0, largestW, largestH);
+}
+
+void UnfadeSheets() {
+    if (!gSheets.Faded) return;
+    for (int k = 0; k < 4; ++k) {
+        ObjectId& slot = *FadedSlots(k);
+        if (slot != gSheets.Undarkened[k]) ReleaseOwn(slot);
+        slot = gSheets.Undarkened[k];
+        gSheets.Undarkened[k] = 0;
+    }
+    gSheets.Faded = false;
+}
+
+int SnowStep() {
+    const bool recording = gSettings.SAVEAVI == 1;
+    if (recording) CopyOpaque(0, 0, gScene.SceneBackground, 0, 0, gDisplay.ScreenWidth, gDisplay.ScreenHeight);
+    if (gSheets.FadeCount > 0) FadeSheets(gSheets.FadeCount);
+    RestoreWorkBuffer();
+    StepWind();
+
+    const int n = gFlakeField.FlakeCount;
+    MoveFlakes(FlakeGroup::SmallFlakes);
+    DrawFlakeGroup(kSmallGroup, gScene.SheetSmall, SmallFlakesBegin(n), SmallFlakesEnd(n));
+    MoveFlakes(FlakeGroup::LargeFlakes);
+    DrawFlakeGroup(kLargeGroup, gScene.SheetLarge, LargeFlakesBegin(n), LargeFlakesEnd(n));
+    if (gSettings.DIAMONDDUST != 0) {
+        DrawDustGroup(FlakeGroup::SmallDust, gScene.DustSmall);
+        DrawDustGroup(FlakeGroup::LargeDust, gScene.DustLarge);
+    }
+
+    const uint32_t now = plat::TimeMs();
+    if (recording) {
+        // Every second recorded frame, so the movie glitters at the pace of the screen.
+        gSheets.DustFlip = !gSheets.DustFlip;
+        if (gSheets.DustFlip) gSheets.DustFrame = (gSheets.DustFrame + 1) % kDustFrames;
+    } else if (Elapsed(gSheets.DustTimerStarted, gSheets.DustTimer, now, 50)) {
+        gSheets.DustFrame = (gSheets.DustFrame + 1) % kDustFrames;
+    }
+
+    if (gSheets.FadeCount > 0) {
+        UnfadeSheets();
+        if (recording || Elapsed(gSheets.FadeTimerStarted, gSheets.FadeTimer, now, 100)) gSheets.FadeCount -= 1;
+    }
+    return 1;
+}
+
+}  // namespace tolvi
