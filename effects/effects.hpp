@@ -25,6 +25,15 @@ struct PixelTables16 {
     uint16_t ChannelSub[3][32][32] = {};
 };
 
+// What a lock of one surface yields; valid from the lock to its unlock.
+// Pixel (x, y) is at firstPixel + x + y * pitch, counted in pixels.
+struct LockedView {
+    void* firstPixel = nullptr;
+    int pitch = 0;   // pixels a row
+    int width = 0;   // the surface's own size: no effect reaches beyond it
+    int height = 0;
+};
+
 struct EffectFlags {
     bool TablesReady = false;
     bool ProcessorChecked = false;
@@ -38,6 +47,9 @@ extern EffectFlags gEffectFlags;
 void BuildPixelTables();
 bool DetectPackedPath();
 void BuildPixelTables16(const PixelFormat& format);
+// Whether a display of this depth runs the table-driven 16-bit layout and so
+// needs BuildPixelTables16: 16 bits, and 15 for a 5-5-5 display reported so.
+bool UsesPixelTables16(int depth);
 
 int AddObject(int x, int y, ObjectId source, int left, int top, int right, int bottom);
 int BeginAddObject(ObjectId source);

@@ -1,0 +1,113 @@
+// What every pixel effect shares: the layout choice, destination clipping,
+// the lock of a source object together with the target, and the rectangle of
+// pixels that a kernel walks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "effects/effects.hpp"
+
+namespace tolvi::fx {
+
+// The layout an effect works in: 16-bit below 24 bits a pixel, else 32-bit.
+struct Layout {
+    bool sixteen = false;
+};
+Layout LayoutForDepth(int depth);
+// Asks DesktopDepth anew.
+Layout CurrentLayout();
+
+// Byte positions of the colour channels of a 32-bit pixel, read from redMask.
+struct ChannelBytes {
+    int red = 2;
+    int green = 1;
+    int blue = 0;
+};
+ChannelBytes CurrentChannelBytes();
+
+// A source rectangle meeting the target at (x, y): source pixel
+// (left + i, top + j) meets target pixel (x + i, y + j), 0 <= i < w, 0 <= j < h.
+// Held in 64 bits so that no sum of 32-bit coordinates can overflow.
+struct CopyRect {
+    int64_t x = 0, y = 0;
+    int64_t left = 0, top = 0;
+    int64_t w = 0, h = 0;
+};
+
+// Destination clipping against ClipRect. False when the width or the height
+// came out negative: the effect then returns 1 at once and locks nothing.
+bool ClipToTarget(int x, int y, int left, int top, int right, int bottom, CopyRect* out);
+// Trims a clipped rectangle further to the source's and the target's own
+// sizes, so that no effect reads or writes outside a surface. Rectangles
+// lying inside both are left as they are; what is trimmed away is not drawn.
+void TrimToSurfaces(CopyRect* rect, const LockedView& source, const LockedView& target);
+
+struct LockedPair {
+    plat::dd::Surface* source = nullptr;
+    plat::dd::Surface* target = nullptr;
+    LockedView sourceView;
+    LockedView targetView;
+};
+// Locks the object's surface, then the TargetSurface (whole, waiting). A
+// surface whose pixels are not of the layout's size counts as a failed lock.
+// On failure nothing stays locked.
+bool LockPair(ObjectId source, Layout layout, LockedPair* out);
+// Unlocks the object's surface, then the target.
+void UnlockPair(LockedPair* pair);
+// Locks the TargetSurface alone, for the effects without a source.
+bool LockTarget(Layout layout, plat::dd::Surface** surface, LockedView* view);
+
+// The pixels a kernel walks: `height` rows of `width` pixels; pitches in pixels.
+template <class Pixel>
+struct Block {
+    const Pixel* src = nullptr;
+    Pixel* dst = nullptr;
+    ptrdiff_t srcPitch = 0;
+    ptrdiff_t dstPitch = 0;
+    int width = 0;
+    int height = 0;
+    const Pixel* SrcRow(int j) const { return src + j * srcPitch; }
+    Pixel* DstRow(int j) const { return dst + j * dstPitch; }
+};
+using Block16 = Block<uint16_t>;
+using Block32 = Block<uint32_t>;
+
+template <class Pixel>
+Block<Pixel> MakeBlock(const LockedPair& pair, const CopyRect& rect) {
+    Block<Pixel> b;
+    b.srcPitch = pair.sourceView.pitch;
+    b.dstPitch = pair.targetView.pitch;
+    b.src = static_cast<const Pixel*>(pair.sourceView.firstPixel) + rect.left + rect.top * b.srcPitch;
+    b.dst = static_cast<Pixel*>(pair.targetView.firstPixel) + rect.x + rect.y * b.dstPitch;
+    b.width = static_cast<int>(rect.w);
+    b.height = static_cast<int>(rect.h);
+    return b;
+}
+
+struct CopyArgs {
+    int x = 0, y = 0;
+    ObjectId source = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The frame of every self-locking copy effect: clip, LockPair, trim, draw,
+// unlock. 1 when drawn or clipped away, 0 when a lock failed.
+template <class Draw16, class Draw32>
+int DrawCopy(Layout layout, const CopyArgs& a, Draw16&& draw16, Draw32&& draw32) {
+    CopyRect rect;
+    if (!ClipToTarget(a.x, a.y, a.left, a.top, a.right, a.bottom, &rect)) return 1;
+    LockedPair pair;
+    if (!LockPair(a.source, layout, &pair)) return 0;
+    TrimToSurfaces(&rect, pair.sourceView, pair.targetView);
+    if (rect.w > 0 && rect.h > 0) {
+        if (layout.sixteen)
+            draw16(MakeBlock<uint16_t>(pair, rect));
+        else
+            draw32(MakeBlock<uint32_t>(pair, rect));
+    }
+    UnlockPair(&pair);
+    return 1;
+}
+
+}  // namespace tolvi::fx
