@@ -90,6 +90,9 @@ constexpr uint32_t Left = 0, Center = 1, Right = 2, WordBreak = 0x10, CalcRect =
 // with WordBreak; with CalcRect nothing is drawn and rect's bottom is set.
 // Returns the height of the text in pixels, 0 on failure.
 int DrawText(Dc* dc, const char* text, int length, Rect& rect, uint32_t format);
+// Loads the program's face aliases into fontconfig. Text calls do it on
+// first use; a back end that starts Pango itself (GTK) calls it before.
+void PrepareFonts();
 // Alphanumeric in CP932's single-byte range (ASCII letters and digits; also
 // half-width katakana are not letters here).
 bool IsCharAlphaNumeric(char c);

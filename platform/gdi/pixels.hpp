@@ -6,6 +6,7 @@
 // 5/6 -> 8 bits by repeating the top bits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -51,5 +52,47 @@ struct PixelBuffer {
     void SetColour(int x, int y, Colour c) { SetRaw(x, y, EncodeColour(layout, c, &palette)); }
 };
 constexpr int kMaxSide = 16384;
+
+// The 256 greys (entry i is Rgb(i, i, i)) that 8-bit buffers start with.
+std::vector<Colour> GreyRampPalette();
+
+// Turns raw values of one layout into raw values of another, through the
+// colour they stand for. Same layouts (and palettes) pass values unchanged.
+class PixelConverter {
+public:
+    PixelConverter(const PixelBuffer& from, const PixelBuffer& to);
+    uint32_t operator()(uint32_t raw) const;
+    bool Identity() const { return identity_; }
+
+private:
+    struct Field {
+        uint32_t mask = 0;
+        int shift = 0;
+        int bits = 0;
+    };
+    const PixelBuffer* from_;
+    const PixelBuffer* to_;
+    bool identity_ = false;
+    Field fromFields_[3], toFields_[3];
+    mutable uint32_t lastIn_ = 0, lastOut_ = 0;
+    mutable bool cached_ = false;
+};
+
+// Block copies shared by contexts and surfaces. All of them clip against
+// both buffers (and `dstClip` when given, in destination coordinates) and
+// never touch memory outside. With `srcKey`, source pixels of that raw value
+// are skipped.
+void CopyPixels(PixelBuffer& dst, int dx, int dy, const PixelBuffer& src, int sx, int sy, int width, int height,
+                const Rect* dstClip = nullptr, const uint32_t* srcKey = nullptr);
+// Scaled copy of the source block (sx, sy, sw, sh) onto (dx, dy, dw, dh). A
+// negative size mirrors along that axis. Plain sampling takes the source
+// pixel under each destination pixel's centre; averaging weighs every source
+// pixel by the area it shares with the destination pixel.
+enum class Sampling { Nearest, AreaAverage };
+void StretchPixels(PixelBuffer& dst, int dx, int dy, int dw, int dh, const PixelBuffer& src, int sx, int sy, int sw,
+                   int sh, Sampling sampling, const Rect* dstClip = nullptr, const uint32_t* srcKey = nullptr);
+void FillPixels(PixelBuffer& dst, const Rect& area, uint32_t raw);
+// The largest raw value of a layout (0xFF, 0xFFFF or 0xFFFFFFFF).
+uint32_t RawMask(const PixelLayout& layout);
 
 }  // namespace plat

@@ -36,5 +36,8 @@ void DropWindowPixels(WindowId window);
 // window's pixels after a copy into its context. Null before anything.
 void NotePresented(const PixelBuffer* picture);
 const PixelBuffer* LastPresented();
+// Called by owners of pixels before they free or reallocate them: if they
+// were the last presented picture, a copy is kept in their place.
+void RetirePresented(const PixelBuffer* picture);
 
 }  // namespace plat
