@@ -21,6 +21,7 @@ plat::dd::Surface* CreateOffscreen(int width, int height, bool systemMemory) {
     desc.width = width;
     desc.height = height;
     desc.systemMemory = systemMemory;
+    desc.layout = plat::PixelLayout{0, 0, 0, 0};  // the display's own format
     plat::dd::Surface* surface = nullptr;
     if (gDisplay.display->CreateSurface(desc, &surface) != plat::dd::Result::Ok) return nullptr;
     return surface;

@@ -36,6 +36,7 @@ plat::dd::Surface* CreateSurfaceOfKind(int width, int height, int memoryKind) {
     desc.width = width;
     desc.height = height;
     desc.systemMemory = memoryKind != 2;
+    desc.layout = plat::PixelLayout{0, 0, 0, 0};  // the display's own format
     plat::dd::Surface* surface = nullptr;
     if (gDisplay.display->CreateSurface(desc, &surface) != plat::dd::Result::Ok) return nullptr;
     return surface;
