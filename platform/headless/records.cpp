@@ -1,0 +1,10 @@
+#include "platform/headless/records.hpp"
+
+namespace plat::headless {
+
+Records& Recorded() {
+    static Records records;
+    return records;
+}
+
+}  // namespace plat::headless
