@@ -24,12 +24,8 @@ void ShowCursorIfHidden() {
 }
 
 void RunFrame() {
-    switch (gShell.SceneState) {
-    case 1: SceneFrame(); break;
-    case 2: DialogFrame(); break;
-    case 3: PreviewFrame(); break;
-    default: break;
-    }
+    const int state = gShell.SceneState;
+    if (state >= 0 && state < kSceneStates && gFrameRoutines[state] != nullptr) gFrameRoutines[state]();
 }
 
 // In window mode the cursor is hidden while it is over the client area.
@@ -47,6 +43,8 @@ void KeepWindowCursor() {
 }
 
 }  // namespace
+
+FrameRoutine gFrameRoutines[kSceneStates] = {nullptr, SceneFrame, DialogFrame, PreviewFrame};
 
 void MainLoop() {
     for (;;) {

@@ -12,6 +12,11 @@ int ProcessEntry(void* instance, void* previousInstance, const char* commandLine
 // The run mode a command line selects (empty or "/c": settings, "/p": preview, else the saver).
 RunMode DecideRunMode(const char* commandLine);
 void MainLoop();
+// The frame routine of each scene state (0 none, 1 saver, 2 settings dialog,
+// 3 preview); the main loop runs one per pass while the queue is empty.
+using FrameRoutine = void (*)();
+constexpr int kSceneStates = 4;
+extern FrameRoutine gFrameRoutines[kSceneStates];
 // printf-style; the text is cut to fit 256 bytes with the "\r\n" it gets.
 void ShowMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int SetIme(int on);
