@@ -133,8 +133,14 @@ Bitmap* LoadBitmapFile(const char* path) {
     if (kind == "bmp" && !BmpComplete(bytes.data(), bytes.size())) return nullptr;
     if (kind == "jpeg" && !JpegComplete(bytes)) return nullptr;
 
-    // Decode the bytes already read, so the checks above hold for them.
-    return Decode(kind.c_str(), bytes.data(), bytes.size());
+    // The whole-file decoder, not the incremental one: only it reports a
+    // cut-off PNG as an error.
+    GError* error = nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path, &error);
+    Bitmap* bitmap = error ? nullptr : FromPixbuf(pixbuf);
+    if (error) g_error_free(error);
+    if (pixbuf) g_object_unref(pixbuf);
+    return bitmap;
 }
 
 void SetBuiltinResources(const BuiltinResource* table) { gResources = table; }

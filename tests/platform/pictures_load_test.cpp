@@ -1,0 +1,328 @@
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "gdi_support.hpp"
+
+namespace plat::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// --- BMP files written by hand -------------------------------------------
+
+struct BmpSpec {
+    const char* name;
+    int bpp;
+    bool topDown;
+    uint32_t compression = 0;          // 0 plain, 3 bit fields
+    uint32_t masks[3] = {0, 0, 0};     // bit fields: red, green, blue
+};
+
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+constexpr int kW = 5, kH = 3;
+
+// The picture every fixture holds: distinct colours per pixel that each depth
+// can store exactly (palette depths hold them as entries).
+Colour PictureColour(int x, int y, int bpp) {
+    const int index = y * kW + x;
+    if (bpp == 1) return index % 2 ? Rgb(255, 255, 255) : Rgb(0, 0, 0);
+    if (bpp <= 8) return Rgb(index * 16, 255 - index * 16, (index * 40) & 0xFF);
+    return Rgb(index * 17, 255 - index * 13, index * 7 + 1);
+}
+
+uint32_t Pack16(Colour c, const uint32_t masks[3]) {
+    uint32_t out = 0;
+    const uint32_t channels[3] = {RedOf(c), GreenOf(c), BlueOf(c)};
+    for (int i = 0; i < 3; ++i) {
+        uint32_t m = masks[i];
+        int shift = 0, bits = 0;
+        while (!(m & 1)) m >>= 1, ++shift;
+        while (m & 1) m >>= 1, ++bits;
+        out |= (channels[i] >> (8 - bits)) << shift;
+    }
+    return out;
+}
+
+std::vector<uint8_t> MakeBmp(const BmpSpec& spec, int width = kW, int height = kH) {
+    std::vector<Colour> palette;
+    if (spec.bpp <= 8) {
+        palette.resize(size_t{1} << spec.bpp);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) palette[(y * kW + x) % palette.size()] = PictureColour(x, y, spec.bpp);
+    }
+    const uint32_t rowBytes = ((width * spec.bpp + 31) / 32) * 4;
+    std::vector<uint8_t> pixels;
+    for (int fileRow = 0; fileRow < height; ++fileRow) {
+        const int y = spec.topDown ? fileRow : height - 1 - fileRow;
+        std::vector<uint8_t> row(rowBytes, 0);
+        for (int x = 0; x < width; ++x) {
+            const Colour c = PictureColour(x % kW, y % kH, spec.bpp);
+            const uint32_t index = static_cast<uint32_t>(((y % kH) * kW + x % kW) % (palette.empty() ? 1 : palette.size()));
+            switch (spec.bpp) {
+            case 1: row[x / 8] |= static_cast<uint8_t>(index << (7 - x % 8)); break;
+            case 4: row[x / 2] |= static_cast<uint8_t>(index << (x % 2 ? 0 : 4)); break;
+            case 8: row[x] = static_cast<uint8_t>(index); break;
+            case 16: {
+                static constexpr uint32_t k555[3] = {0x7C00, 0x03E0, 0x001F};
+                const uint32_t v = Pack16(c, spec.compression == 3 ? spec.masks : k555);
+                row[x * 2] = static_cast<uint8_t>(v);
+                row[x * 2 + 1] = static_cast<uint8_t>(v >> 8);
+                break;
+            }
+            case 24:
+                row[x * 3] = static_cast<uint8_t>(BlueOf(c));
+                row[x * 3 + 1] = static_cast<uint8_t>(GreenOf(c));
+                row[x * 3 + 2] = static_cast<uint8_t>(RedOf(c));
+                break;
+            case 32:
+                row[x * 4] = static_cast<uint8_t>(BlueOf(c));
+                row[x * 4 + 1] = static_cast<uint8_t>(GreenOf(c));
+                row[x * 4 + 2] = static_cast<uint8_t>(RedOf(c));
+                break;
+            }
+        }
+        pixels.insert(pixels.end(), row.begin(), row.end());
+    }
+    const uint32_t maskBytes = spec.compression == 3 ? 12 : 0;
+    const uint32_t offset = 14 + 40 + maskBytes + static_cast<uint32_t>(palette.size()) * 4;
+    std::vector<uint8_t> out;
+    out.push_back('B');
+    out.push_back('M');
+    Put32(out, offset + static_cast<uint32_t>(pixels.size()));
+    Put32(out, 0);
+    Put32(out, offset);
+    Put32(out, 40);
+    Put32(out, static_cast<uint32_t>(width));
+    Put32(out, static_cast<uint32_t>(spec.topDown ? -height : height));
+    Put16(out, 1);
+    Put16(out, static_cast<uint32_t>(spec.bpp));
+    Put32(out, spec.compression);
+    Put32(out, static_cast<uint32_t>(pixels.size()));
+    Put32(out, 2835);
+    Put32(out, 2835);
+    Put32(out, static_cast<uint32_t>(palette.size()));
+    Put32(out, 0);
+    if (spec.compression == 3)
+        for (uint32_t m : spec.masks) Put32(out, m);
+    for (Colour c : palette) {
+        out.push_back(static_cast<uint8_t>(BlueOf(c)));
+        out.push_back(static_cast<uint8_t>(GreenOf(c)));
+        out.push_back(static_cast<uint8_t>(RedOf(c)));
+        out.push_back(0);
+    }
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+}
+
+class PictureFiles : public GfxTest {
+protected:
+    void SetUp() override {
+        GfxTest::SetUp();
+        folder_ = fs::temp_directory_path() / ("tolvi_pictures_" + std::to_string(::getpid()) + "_" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+        GfxTest::TearDown();
+    }
+    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const fs::path path = folder_ / name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        return path.string();
+    }
+    std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
+
+    fs::path folder_;
+};
+
+// 16-bit pixels hold 5 or 6 bits a channel, widened by repeating the top bits.
+Colour Expected(const BmpSpec& spec, int x, int y) {
+    const Colour c = PictureColour(x, y, spec.bpp);
+    if (spec.bpp != 16) return c;
+    static constexpr uint32_t k555[3] = {0x7C00, 0x03E0, 0x001F};
+    const uint32_t* m = spec.compression == 3 ? spec.masks : k555;
+    return DecodeColour(PixelLayout{16, m[0], m[1], m[2]}, Pack16(c, m));
+}
+
+void ExpectPicture(gdi::Bitmap* bitmap, const BmpSpec& spec) {
+    ASSERT_NE(bitmap, nullptr);
+    PixelBuffer* pixels = gdi::BitmapPixels(bitmap);
+    ASSERT_EQ(pixels->width, kW);
+    ASSERT_EQ(pixels->height, kH);
+    EXPECT_EQ(pixels->layout, kLayoutX8R8G8B8);
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            EXPECT_EQ(pixels->ColourAt(x, y), Expected(spec, x, y)) << x << "," << y;
+            EXPECT_EQ(pixels->RawAt(x, y) >> 24, 0u);
+        }
+    }
+}
+
+class BmpDepthTest : public PictureFiles, public ::testing::WithParamInterface<BmpSpec> {};
+
+TEST_P(BmpDepthTest, LoadsAsA32BitPictureTopRowFirst) {
+    const BmpSpec& spec = GetParam();
+    gdi::Bitmap* bitmap = gdi::LoadBitmapFile(Write("picture.bmp", MakeBmp(spec)).c_str());
+    ExpectPicture(bitmap, spec);
+    EXPECT_TRUE(gdi::DeleteBitmap(bitmap));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, BmpDepthTest,
+    ::testing::Values(BmpSpec{"OneBitBottomUp", 1, false}, BmpSpec{"OneBitTopDown", 1, true},
+                      BmpSpec{"FourBitBottomUp", 4, false}, BmpSpec{"FourBitTopDown", 4, true},
+                      BmpSpec{"EightBitBottomUp", 8, false}, BmpSpec{"EightBitTopDown", 8, true},
+                      BmpSpec{"SixteenBit555", 16, false}, BmpSpec{"SixteenBit555TopDown", 16, true},
+                      BmpSpec{"SixteenBitFields565", 16, false, 3, {0xF800, 0x07E0, 0x001F}},
+                      BmpSpec{"SixteenBitFields555", 16, true, 3, {0x7C00, 0x03E0, 0x001F}},
+                      BmpSpec{"TwentyFourBitBottomUp", 24, false}, BmpSpec{"TwentyFourBitTopDown", 24, true},
+                      BmpSpec{"ThirtyTwoBit", 32, false}, BmpSpec{"ThirtyTwoBitTopDown", 32, true},
+                      BmpSpec{"ThirtyTwoBitFields", 32, false, 3, {0xFF0000, 0xFF00, 0xFF}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PictureFiles, BrokenFilesLoadNothing) {
+    const std::vector<uint8_t> good = MakeBmp({"", 24, false});
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases = {
+        {"cut in the pixels", std::vector<uint8_t>(good.begin(), good.end() - 7)},
+        {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 54)},
+        {"cut in the header", std::vector<uint8_t>(good.begin(), good.begin() + 20)},
+        {"empty", {}},
+        {"text", std::vector<uint8_t>({'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'})},
+    };
+    for (const Case& c : cases) EXPECT_EQ(gdi::LoadBitmapFile(Write("broken.bmp", c.bytes).c_str()), nullptr) << c.name;
+    EXPECT_EQ(gdi::LoadBitmapFile(PathOf("missing.bmp").c_str()), nullptr);
+    EXPECT_EQ(gdi::LoadBitmapFile(folder_.string().c_str()), nullptr);
+    EXPECT_EQ(gdi::LoadBitmapFile(""), nullptr);
+}
+
+std::vector<uint8_t> HeaderClaiming(int width, int height) {
+    // A 1-bit picture header with a claimed size and only a little data.
+    std::vector<uint8_t> bmp = MakeBmp({"", 1, false}, 1, 1);
+    for (int i = 0; i < 4; ++i) {
+        bmp[18 + i] = static_cast<uint8_t>(static_cast<uint32_t>(width) >> (8 * i));
+        bmp[22 + i] = static_cast<uint8_t>(static_cast<uint32_t>(height) >> (8 * i));
+    }
+    return bmp;
+}
+
+TEST_F(PictureFiles, PicturesLargerThanTheLimitAreRefusedFromTheHeader) {
+    EXPECT_EQ(gdi::LoadBitmapFile(Write("wide.bmp", HeaderClaiming(kMaxSide + 1, 1)).c_str()), nullptr);
+    EXPECT_EQ(gdi::LoadBitmapFile(Write("tall.bmp", HeaderClaiming(1, kMaxSide + 1)).c_str()), nullptr);
+    EXPECT_EQ(gdi::LoadBitmapFile(Write("vast.bmp", HeaderClaiming(30000, 30000)).c_str()), nullptr);
+    // The largest side allowed loads.
+    gdi::Bitmap* edge = gdi::LoadBitmapFile(Write("edge.bmp", MakeBmp({"", 24, false}, kMaxSide, 1)).c_str());
+    ASSERT_NE(edge, nullptr);
+    int w = 0, h = 0;
+    gdi::GetBitmapSize(edge, w, h);
+    EXPECT_EQ(w, kMaxSide);
+    EXPECT_EQ(h, 1);
+    gdi::DeleteBitmap(edge);
+}
+
+std::string SavePixbuf(const std::string& path, const char* type, bool alpha) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, 32, 16);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
+    guchar* data = gdk_pixbuf_get_pixels(pixbuf);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            guchar* p = data + y * stride + x * channels;
+            p[0] = x < 16 ? 200 : 20;
+            p[1] = 100;
+            p[2] = y < 8 ? 50 : 250;
+            if (alpha) p[3] = static_cast<guchar>(x * 8);
+        }
+    }
+    GError* error = nullptr;
+    const gboolean ok = gdk_pixbuf_save(pixbuf, path.c_str(), type, &error, nullptr);
+    if (error) g_error_free(error);
+    g_object_unref(pixbuf);
+    return ok ? path : std::string();
+}
+
+TEST_F(PictureFiles, PngLoadsWithItsColoursAsStoredWhateverTheAlpha) {
+    const std::string path = SavePixbuf(PathOf("picture.png"), "png", true);
+    ASSERT_FALSE(path.empty());
+    gdi::Bitmap* bitmap = gdi::LoadBitmapFile(path.c_str());
+    ASSERT_NE(bitmap, nullptr);
+    PixelBuffer* pixels = gdi::BitmapPixels(bitmap);
+    EXPECT_EQ(pixels->width, 32);
+    EXPECT_EQ(pixels->ColourAt(0, 0), Rgb(200, 100, 50));  // alpha 0 there
+    EXPECT_EQ(pixels->ColourAt(31, 15), Rgb(20, 100, 250));
+    gdi::DeleteBitmap(bitmap);
+
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes.resize(bytes.size() / 2);
+    EXPECT_EQ(gdi::LoadBitmapFile(Write("cut.png", bytes).c_str()), nullptr);
+}
+
+TEST_F(PictureFiles, JpegLoadsAndACutOffJpegDoesNot) {
+    const std::string path = SavePixbuf(PathOf("picture.jpg"), "jpeg", false);
+    ASSERT_FALSE(path.empty());
+    gdi::Bitmap* bitmap = gdi::LoadBitmapFile(path.c_str());
+    ASSERT_NE(bitmap, nullptr);
+    const Colour c = gdi::BitmapPixels(bitmap)->ColourAt(4, 4);
+    EXPECT_NEAR(static_cast<int>(RedOf(c)), 200, 12);
+    EXPECT_NEAR(static_cast<int>(BlueOf(c)), 50, 12);
+    gdi::DeleteBitmap(bitmap);
+
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t keep : {bytes.size() - 2, bytes.size() * 3 / 4}) {
+        EXPECT_EQ(gdi::LoadBitmapFile(Write("cut.jpg", std::vector<uint8_t>(bytes.begin(), bytes.begin() + keep)).c_str()),
+                  nullptr)
+            << keep;
+    }
+}
+
+TEST_F(PictureFiles, OtherPictureFormatsAreNotRead) {
+    const std::string path = SavePixbuf(PathOf("picture.ico"), "ico", true);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(gdi::LoadBitmapFile(path.c_str()), nullptr);
+}
+
+TEST_F(GfxTest, BuiltinResourcesAreFoundWithoutRegardToCase) {
+    const std::vector<uint8_t> picture = MakeBmp({"", 24, false});
+    const std::vector<uint8_t> cut(picture.begin(), picture.end() - 10);
+    const gdi::BuiltinResource table[] = {
+        {"TOLVI_L", picture.data(), picture.size()},
+        {"CUT", cut.data(), cut.size()},
+        {nullptr, nullptr, 0},
+    };
+    EXPECT_EQ(gdi::LoadBitmapResource("TOLVI_L"), nullptr);  // no table yet
+    gdi::SetBuiltinResources(table);
+    for (const char* name : {"TOLVI_L", "tolvi_l", "Tolvi_L"}) {
+        gdi::Bitmap* bitmap = gdi::LoadBitmapResource(name);
+        ExpectPicture(bitmap, BmpSpec{"", 24, false});
+        gdi::DeleteBitmap(bitmap);
+    }
+    EXPECT_EQ(gdi::LoadBitmapResource("TOLVI_S"), nullptr);
+    EXPECT_EQ(gdi::LoadBitmapResource("TOLVI_L2"), nullptr);
+    EXPECT_EQ(gdi::LoadBitmapResource("CUT"), nullptr);
+    EXPECT_EQ(gdi::LoadBitmapResource(""), nullptr);
+    gdi::SetBuiltinResources(nullptr);
+}
+
+}  // namespace
+}  // namespace plat::testing
