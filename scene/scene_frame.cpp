@@ -1,8 +1,169 @@
-// Until the snow scene lands, a saver frame draws nothing.
+// One frame of the saver scene: draw into the work buffer, present it by the
+// faster of two paths, then sleep for the processor throttle and the frame
+// limiter.
+#include "draw/blit.hpp"
+#include "draw/display_state.hpp"
+#include "draw/text.hpp"
+#include "movie/movie.hpp"
+#include "platform/system/clock.hpp"
+#include "platform/system/priority.hpp"
+#include "platform/window/window.hpp"
+#include "scene/overlay.hpp"
+#include "scene/overlay_state.hpp"
+#include "scene/pacing.hpp"
 #include "scene/scene.hpp"
+#include "scene/scene_objects.hpp"
+#include "settings/settings.hpp"
+#include "shell/shell.hpp"
 
 namespace tolvi {
 
-void SceneFrame() {}
+namespace {
+
+constexpr int kCalibrationFrames = 6;
+
+bool DisplayUsable() { return gDisplay.display != nullptr && gDisplay.back != nullptr; }
+
+void CopyOverlayBoxFrom(ObjectId source) {
+    const plat::Rect box = OverlayBox();
+    CopyOpaque(box.left, box.top, source, box.left, box.top, box.right, box.bottom);
+}
+
+void ShowMeters() {
+    if (gSettings.SHOWFPS != 1) return;
+    ShowFps();
+    ShowCpu(gPacing.CpuRatio);
+}
+
+// The first frame finishes the scene and sets up the back surface and the
+// restore copy from the treated background.
+void FirstFrameSetUp() {
+    const int w = gDisplay.ScreenWidth;
+    const int h = gDisplay.ScreenHeight;
+    PrepareScene();
+    gPacing.CopyPath = true;
+    gDisplay.TargetSurface = gScene.SavedTarget;
+    CopyOpaque(0, 0, gScene.WorkBuffer, 0, 0, w, h);
+    GrabTarget(gScene.RestoreCopy, 0, 0, w, h);
+    if (gSettings.SAVEAVI == 1) {
+        StartMovie("tolvi.avi", gMovie.RecordRect, 1, 30);
+    } else if (gSettings.CHECKMOUSE == 0 || gSettings.CHECKKEYBOARD == 0) {
+        PlaceOverlay();
+    }
+}
+
+void PresentDirect(plat::dd::Surface* back, bool overlayShown) {
+    ShowMeters();
+    Present();
+    if (overlayShown) {
+        CopyOverlayBoxFrom(gScene.SceneBackground);
+        gOverlay.OverlayCount -= 1;
+    }
+    gDisplay.TargetSurface = back;
+}
+
+void PresentByCopy(plat::dd::Surface* back, plat::dd::Surface* work, bool overlayShown) {
+    const int w = gDisplay.ScreenWidth;
+    const int h = gDisplay.ScreenHeight;
+    gDisplay.TargetSurface = back;
+    RestoreFlakeRects(gScene.WorkBuffer);
+    if (overlayShown) CopyOverlayBoxFrom(gScene.WorkBuffer);
+    ShowMeters();
+    Present();
+
+    if (gPacing.CalibCount == 2) {
+        gPacing.BackByRects = false;
+    } else if (gPacing.CalibCount == 4) {
+        gPacing.BackByRects = true;
+    } else if (gPacing.CalibCount == kCalibrationFrames && gPacing.CalibTimes[2] < gPacing.CalibTimes[4]) {
+        gPacing.BackByRects = false;
+    }
+    if (gPacing.BackByRects) {
+        RestoreFlakeRects(gScene.SceneBackground);
+    } else {
+        CopyOpaque(0, 0, gScene.RestoreCopy, 0, 0, w, h);
+    }
+
+    if (overlayShown) {
+        gDisplay.TargetSurface = work;
+        CopyOverlayBoxFrom(gScene.SceneBackground);
+        gDisplay.TargetSurface = back;
+        CopyOverlayBoxFrom(gScene.RestoreCopy);
+        gOverlay.OverlayCount -= 1;
+    }
+}
+
+void Pause(uint32_t ms) {
+    if (ms > 0) plat::SleepMs(ms);
+}
+
+}  // namespace
+
+void SceneFrame() {
+    // No display (it never came up, or the run has already ended): nothing to draw on.
+    if (!DisplayUsable()) return;
+
+    uint32_t frameStart = plat::TimeMs();
+    if (gShell.FirstFrame) {
+        FirstFrameSetUp();
+        // A message box during the set-up may have ended the run.
+        if (!DisplayUsable()) return;
+        const uint32_t now = plat::TimeMs();
+        gPacing.FpsStamp = now;
+        frameStart = now;
+        gPacing.PrevFrameEnd = now;
+    }
+
+    const plat::PriorityClass previousPriority = plat::GetProcessPriority();
+    plat::SetProcessPriority(plat::PriorityClass::High);
+    const uint32_t workStart = plat::TimeMs();
+
+    if (gPacing.CalibCount < kCalibrationFrames) gPacing.CopyPath = gPacing.CalibCount % 2 == 0;
+
+    plat::dd::Surface* back = gDisplay.TargetSurface;
+    plat::dd::Surface* work = gObjects[gScene.WorkBuffer].surface;
+    if (work != nullptr) gDisplay.TargetSurface = work;
+    SnowStep();
+
+    if (gSettings.SAVEAVI == 1) {
+        AddMovieFrame(gMovie.RecordRect);
+        gPacing.RecordedFrames += 1;
+        DrawRecordingNotice();
+    }
+
+    TriggerOverlay();
+    DrawOverlay();
+    const bool overlayShown = OverlayShown();
+
+    if (!gPacing.CopyPath || gSettings.SAVEAVI == 1) {
+        PresentDirect(back, overlayShown);
+    } else {
+        PresentByCopy(back, gDisplay.TargetSurface, overlayShown);
+    }
+
+    const uint32_t workTime = plat::TimeMs() - workStart;
+    if (gPacing.CalibCount < kCalibrationFrames) {
+        gPacing.CalibTimes[gPacing.CalibCount] = workTime;
+        gPacing.CalibCount += 1;
+        if (gPacing.CalibCount == kCalibrationFrames) gPacing.CopyPath = CopyPathWins(gPacing.CalibTimes);
+    }
+    gPacing.SmoothedWork = SmoothWork(gPacing.SmoothedWork, workTime);
+    const uint32_t busy = plat::TimeMs() - frameStart;
+    plat::SetProcessPriority(previousPriority);
+
+    Pause(ThrottleSleep(gPacing.SmoothedWork, gSettings.CPUUSE));
+    if (gSettings.FPSLIMITER == 1) Pause(LimiterSleep(gSettings.FPSLIMITFRAME, plat::TimeMs() - gPacing.FpsStamp));
+    gPacing.FpsStamp = plat::TimeMs();
+
+    gPacing.FrameTick = (gPacing.FrameTick + 1) % 8;
+    if (gPacing.FrameTick == 0 && plat::IsIconic(gShell.MainWindow)) {
+        HideForExit();
+        EndRun();
+    }
+
+    const uint32_t now = plat::TimeMs();
+    gPacing.CpuRatio = NextCpuRatio(gPacing.CpuRatio, busy, now - gPacing.PrevFrameEnd);
+    gPacing.PrevFrameEnd = now;
+}
 
 }  // namespace tolvi

@@ -1,0 +1,41 @@
+// Frame pacing of the saver scene: which presentation path a frame takes, how
+// the work buffer is cleaned, and how long a frame sleeps afterwards.
+#pragma once
+
+#include <cstdint>
+
+namespace tolvi {
+
+struct PacingState {
+    bool CopyPath = true;           // false: the work buffer itself is presented
+    int CalibCount = 0;             // calibration frames done, 0..6
+    uint32_t CalibTimes[6] = {};    // work time of each calibration frame
+    bool BackByRects = false;       // the copy path cleans the back surface rectangle by rectangle
+    uint32_t SmoothedWork = 0;      // the newest frame weighs four fifths
+    float CpuRatio = 0.0f;          // share of the previous frame period spent working
+    uint32_t FpsStamp = 0;          // end of the previous frame's pacing
+    uint32_t PrevFrameEnd = 0;
+    int RecordedFrames = 0;
+    int FrameTick = 0;              // frame counter modulo 8
+    bool WorkByRects = true;        // the work buffer is restored rectangle by rectangle
+    int WorkCalibCount = 0;         // 0..2
+    uint32_t WorkCalibTimes[2] = {};
+};
+
+extern PacingState gPacing;
+
+// The pacing arithmetic, apart from the clock so that it can be checked with
+// given times. Each answers the milliseconds to sleep; 0 means no sleep.
+uint32_t ThrottleSleep(uint32_t smoothedWork, int cpuUse);
+uint32_t LimiterSleep(int limitFrame, uint32_t sinceStamp);
+uint32_t SmoothWork(uint32_t smoothed, uint32_t work);
+// The path chosen after the six calibration frames; a tie goes to the direct path.
+bool CopyPathWins(const uint32_t (&calibTimes)[6]);
+// busy / period; a period of 0 (two frames in one timer tick) keeps the last ratio.
+float NextCpuRatio(float previous, uint32_t busy, uint32_t period);
+
+// The notice drawn while a movie is recorded, and its second line's text.
+void DrawRecordingNotice();
+void FormatRecordedTime(int recordedFrames, char (&out)[64]);
+
+}  // namespace tolvi

@@ -1,0 +1,297 @@
+// A fresh saver process for the snow scene: every record at its start value,
+// a headless desktop of a chosen picture, a main window, the virtual clock, a
+// program folder of its own and the program's built-in pictures.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "draw/display.hpp"
+#include "draw/display_state.hpp"
+#include "draw/object_table.hpp"
+#include "draw/objects.hpp"
+#include "draw/text.hpp"
+#include "effects/effects.hpp"
+#include "movie/movie.hpp"
+#include "platform/display/faults.hpp"
+#include "platform/gdi/screen.hpp"
+#include "platform/headless/headless.hpp"
+#include "platform/headless/records.hpp"
+#include "platform/headless/virtual_clock.hpp"
+#include "platform/system/clock.hpp"
+#include "platform/system/files.hpp"
+#include "platform/system/priority.hpp"
+#include "platform/window/window.hpp"
+#include "platform/window/window_backend.hpp"
+#include "platform/window/window_manager.hpp"
+#include "resources/builtin.hpp"
+#include "scene/flake_field.hpp"
+#include "scene/flake_sheets.hpp"
+#include "scene/overlay_state.hpp"
+#include "scene/pacing.hpp"
+#include "scene/scene.hpp"
+#include "scene/scene_objects.hpp"
+#include "settings/settings.hpp"
+#include "shell/shell.hpp"
+#include "shell/shell_state.hpp"
+
+namespace tolvi::scenetest {
+
+// A 24-bit bottom-up BMP of `pixels` (0x00BBGGRR, row by row from the top).
+inline std::vector<unsigned char> Bmp24(int width, int height, const std::vector<plat::Colour>& pixels) {
+    const int rowBytes = (width * 3 + 3) & ~3;
+    const uint32_t dataSize = static_cast<uint32_t>(rowBytes * height);
+    std::vector<unsigned char> out(54 + dataSize, 0);
+    auto put = [&](size_t at, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<unsigned char>(v >> (8 * i) & 0xFF);
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put(2, static_cast<uint32_t>(out.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, static_cast<uint32_t>(width), 4);
+    put(22, static_cast<uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, dataSize, 4);
+    for (int y = 0; y < height; ++y) {
+        unsigned char* row = out.data() + 54 + static_cast<size_t>(height - 1 - y) * rowBytes;
+        for (int x = 0; x < width; ++x) {
+            const plat::Colour c = pixels[static_cast<size_t>(y) * width + x];
+            row[x * 3] = static_cast<unsigned char>(plat::BlueOf(c));
+            row[x * 3 + 1] = static_cast<unsigned char>(plat::GreenOf(c));
+            row[x * 3 + 2] = static_cast<unsigned char>(plat::RedOf(c));
+        }
+    }
+    return out;
+}
+
+// Pixels of a surface through one lock.
+struct SurfacePixels {
+    int width = 0;
+    int height = 0;
+    int bytes = 0;
+    std::vector<uint8_t> data;  // rows packed, width * bytes each
+
+    uint32_t Raw(int x, int y) const {
+        uint32_t v = 0;
+        std::memcpy(&v, data.data() + (static_cast<size_t>(y) * width + x) * bytes, bytes);
+        return v;
+    }
+    bool operator==(const SurfacePixels&) const = default;
+};
+
+inline SurfacePixels ReadSurface(plat::dd::Surface* surface) {
+    SurfacePixels out;
+    plat::dd::LockInfo info;
+    if (surface == nullptr || surface->Lock(&info, true) != plat::dd::Result::Ok) return out;
+    out.width = info.width;
+    out.height = info.height;
+    out.bytes = info.bitsPerPixel >= 24 ? 4 : 2;
+    out.data.resize(static_cast<size_t>(out.width) * out.height * out.bytes);
+    for (int y = 0; y < info.height; ++y)
+        std::memcpy(out.data.data() + static_cast<size_t>(y) * out.width * out.bytes,
+                    info.bits + static_cast<size_t>(y) * info.pitch, static_cast<size_t>(out.width) * out.bytes);
+    surface->Unlock();
+    return out;
+}
+
+inline void SetSurfacePixel(plat::dd::Surface* surface, int x, int y, uint32_t value) {
+    plat::dd::LockInfo info;
+    ASSERT_EQ(surface->Lock(&info, true), plat::dd::Result::Ok);
+    const int bytes = info.bitsPerPixel >= 24 ? 4 : 2;
+    std::memcpy(info.bits + static_cast<size_t>(y) * info.pitch + static_cast<size_t>(x) * bytes, &value, bytes);
+    surface->Unlock();
+}
+
+// Fills the whole surface with f(x, y).
+inline void Paint(plat::dd::Surface* surface, const std::function<uint32_t(int, int)>& f) {
+    plat::dd::LockInfo info;
+    ASSERT_EQ(surface->Lock(&info, true), plat::dd::Result::Ok);
+    const int bytes = info.bitsPerPixel >= 24 ? 4 : 2;
+    for (int y = 0; y < info.height; ++y)
+        for (int x = 0; x < info.width; ++x) {
+            const uint32_t v = f(x, y);
+            std::memcpy(info.bits + static_cast<size_t>(y) * info.pitch + static_cast<size_t>(x) * bytes, &v, bytes);
+        }
+    surface->Unlock();
+}
+inline void Paint(plat::dd::Surface* surface, uint32_t value) {
+    Paint(surface, [value](int, int) { return value; });
+}
+
+inline SurfacePixels ReadObject(ObjectId id) { return ReadSurface(gObjects[id].surface); }
+
+// 8-bit channels of a 32-bit X8R8G8B8 pixel as (red, green, blue).
+inline plat::Colour Rgb32(uint32_t raw) { return plat::Rgb(raw >> 16 & 0xFF, raw >> 8 & 0xFF, raw & 0xFF); }
+
+// A clock that stands still but for sleeps, and charges a frame's work: the
+// first reading taken while the process runs at high priority (the frame's
+// work start) sees the time before the work, every later one the time after.
+class WorkClock final : public plat::Clock {
+public:
+    uint32_t Now() override {
+        const bool high = plat::GetProcessPriority() == plat::PriorityClass::High;
+        if (!high) {
+            charged_ = false;
+            return now_;
+        }
+        if (charged_) return now_;
+        charged_ = true;
+        const uint32_t before = now_;
+        now_ += nextWork_();
+        return before;
+    }
+    void Sleep(uint32_t ms) override {
+        sleeps.push_back(ms);
+        now_ += ms;
+    }
+    void Set(uint32_t now) { now_ = now; }
+    uint32_t now() const { return now_; }
+    // The work time of each following frame.
+    void WorkTimes(std::function<uint32_t()> next) { nextWork_ = std::move(next); }
+    std::vector<uint32_t> sleeps;
+
+private:
+    uint32_t now_ = 0;
+    bool charged_ = false;
+    std::function<uint32_t()> nextWork_ = [] { return 0u; };
+};
+
+class SceneFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::headless::Reset();
+        plat::dd::ResetFaults();
+        plat::headless::VirtualClockInstance().Set(100000);
+
+        gSettings = Settings{};
+        gShell = ShellState{};
+        gInput = InputState{};
+        gCapture = DesktopCapture{};
+        gDisplay = DisplayState{};
+        gPixelFormat = PixelFormat{};
+        for (DrawObject& entry : gObjects) entry = DrawObject{};
+        gKeyColor = 0;
+        gText = TextState{};
+        gFpsMeter = FpsMeter{};
+        gCpuMeter = CpuMeter{};
+        gEffectFlags = EffectFlags{};
+        gScene = SceneObjects{};
+        gPacing = PacingState{};
+        gOverlay = OverlayState{};
+        gMovie = MovieState{};
+        gMotion = MotionTables{};
+        gSheets = FlakeSheets{};
+        static const FlakeField kEmptyField{};
+        gFlakeField = kEmptyField;
+        std::srand(7);
+
+        char pattern[] = "/tmp/tolvi_scene_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        plat::OverrideModuleFileName(dir_ + "/tolvi05.scr");
+        plat::gdi::SetBuiltinResources(kBuiltinBitmaps);
+
+        // Quiet defaults for tests: 32 bits, no softening (so colours stay exact), no frame.
+        gSettings.COLORBIT = 32;
+        gSettings.SHADE = 0;
+        gSettings.FRAME = 0;
+        gSettings.FPSLIMITER = 0;
+    }
+
+    void TearDown() override {
+        if (gDisplay.TargetSurface != gDisplay.back && gScene.SavedTarget != nullptr)
+            gDisplay.TargetSurface = gScene.SavedTarget;
+        ShutdownDisplay();
+        ReleaseSound();
+        delete gDisplay.fontRecord;
+        gDisplay = DisplayState{};
+        if (gCapture.dc != nullptr) {
+            plat::gdi::SelectBitmap(gCapture.dc, gCapture.previousBitmap);
+            plat::gdi::DeleteBitmap(gCapture.bitmap);
+            plat::gdi::DeleteDC(gCapture.dc);
+        }
+        gCapture = DesktopCapture{};
+        plat::OverrideModuleFileName("");
+        plat::SetClock(nullptr);
+        plat::dd::ResetFaults();
+        plat::headless::ResetPriorityState();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    // The desktop: its size, depth and picture.
+    void Desktop(int width, int height, int depth, const std::function<plat::Colour(int, int)>& picture) {
+        ASSERT_TRUE(plat::ResetScreen(width, height, depth));
+        plat::PixelBuffer& desktop = plat::Screen().desktop;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) desktop.SetColour(x, y, picture(x, y));
+    }
+    void Desktop(int width, int height, int depth, plat::Colour colour) {
+        Desktop(width, height, depth, [colour](int, int) { return colour; });
+    }
+
+    // The start of a run as the process entry leaves it, then the scene's start-up.
+    void Start(RunMode mode = RunMode::SaverRun) {
+        gShell.runMode = mode;
+        gDisplay.FullScreen = mode == RunMode::SaverRun;
+        ASSERT_TRUE(plat::RegisterWindowClass(plat::WindowClass{"DEFAULT", plat::DefWindowProc, "", false}));
+        const plat::Rect desktop = plat::GetWindowRect(plat::DesktopWindow());
+        if (mode == RunMode::SaverRun) {
+            gShell.MainWindow =
+                plat::CreateWindow("DEFAULT", "tolvi", plat::style::Popup, 0, 0, desktop.right, desktop.bottom);
+        } else {
+            gShell.ClientWidth = gSettings.WIDTH;
+            gShell.ClientHeight = gSettings.HEIGHT;
+            gShell.WindowFlags = 7;
+            gShell.MainWindow = plat::CreateWindow("DEFAULT", "tolvi", plat::style::Caption, 0, 0,
+                                                   gSettings.WIDTH + 16, gSettings.HEIGHT + 40);
+        }
+        ASSERT_NE(gShell.MainWindow, 0u);
+        plat::ShowWindow(gShell.MainWindow, plat::ShowCommand::Show);
+        gCapture.DesktopRect = desktop;
+        if (gSettings.USEDESKTOP == 1 && gSettings.WALLPAPERONLY != 1) CaptureDesktop();
+        StartScene();
+    }
+
+    // The first frame of the saver scene as the main loop runs it.
+    void FirstFrame() {
+        gShell.FirstFrame = true;
+        SceneFrame();
+        gShell.FirstFrame = false;
+    }
+
+    void WriteFile(const std::string& name, const std::vector<unsigned char>& bytes) {
+        std::ofstream out(dir_ + "/" + name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    const std::vector<plat::headless::BoxRecord>& Boxes() { return plat::headless::Recorded().boxes; }
+
+    plat::dd::Surface* Work() { return gObjects[gScene.WorkBuffer].surface; }
+
+    std::string dir_;
+
+private:
+    static void CaptureDesktop() {
+        const plat::WindowId desktop = plat::DesktopWindow();
+        plat::gdi::Dc* screen = plat::gdi::GetWindowDC(desktop);
+        gCapture.dc = plat::gdi::CreateCompatibleDC(screen);
+        gCapture.bitmap = plat::gdi::CreateCompatibleBitmap(screen, gCapture.DesktopRect.right, gCapture.DesktopRect.bottom);
+        gCapture.previousBitmap = plat::gdi::SelectBitmap(gCapture.dc, gCapture.bitmap);
+        plat::gdi::BitBlt(gCapture.dc, 0, 0, gCapture.DesktopRect.right, gCapture.DesktopRect.bottom, screen, 0, 0);
+        plat::gdi::ReleaseWindowDC(desktop, screen);
+    }
+};
+
+}  // namespace tolvi::scenetest
