@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/gdi/gdi.hpp"
 #include "platform/gdi/pixels.hpp"
@@ -61,5 +62,7 @@ Bitmap* AdoptBitmap(PixelBuffer&& pixels);
 
 // The family a face name (UTF-8) resolves to once the aliases are in, for checks.
 std::string ResolvedFamily(const char* faceUtf8);
+// The family of every run Pango makes of `utf8` in that face.
+std::vector<std::string> FamiliesUsed(const char* faceUtf8, const std::string& utf8);
 
 }  // namespace plat::gdi

@@ -38,7 +38,7 @@ constexpr int kDefaultCellHeight = 12;
 std::string AliasConfig() {
     std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
     for (const FaceAlias& alias : kAliases) {
-        xml += "<match target=\"pattern\"><test name=\"family\" qual=\"any\"><string>";
+        xml += "<match target=\"pattern\"><test name=\"family\" qual=\"first\"><string>";
         xml += alias.name;
         xml += "</string></test><edit name=\"family\" mode=\"prepend_first\" binding=\"strong\"><string>";
         xml += alias.target;
@@ -63,8 +63,8 @@ TextEngine& Engine() {
         if (PANGO_IS_FC_FONT_MAP(e.map)) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(e.map), FcConfigGetCurrent());
         e.context = pango_font_map_create_context(e.map);
         cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
         cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
         pango_cairo_context_set_font_options(e.context, options);
         cairo_font_options_destroy(options);
@@ -276,6 +276,25 @@ std::string ResolvedFamily(const char* faceUtf8) {
     pango_font_description_free(actual);
     g_object_unref(font);
     return family;
+}
+
+std::vector<std::string> FamiliesUsed(const char* faceUtf8, const std::string& utf8) {
+    Font font;
+    font.family = faceUtf8 ? faceUtf8 : "";
+    PangoLayout* layout = MakeLayout(font, utf8);
+    std::vector<std::string> families;
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    do {
+        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+        if (!run) continue;
+        PangoFontDescription* desc = pango_font_describe(run->item->analysis.font);
+        const char* family = pango_font_description_get_family(desc);
+        families.emplace_back(family ? family : "");
+        pango_font_description_free(desc);
+    } while (pango_layout_iter_next_run(iter));
+    pango_layout_iter_free(iter);
+    g_object_unref(layout);
+    return families;
 }
 
 Font* CreateFont(const LogFont& logFont) {
