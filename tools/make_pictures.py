@@ -119,10 +119,18 @@ def frame_picture(size=240):
         ca, sa = math.cos(angle), math.sin(angle)
         dx, dy = dx * ca - dy * sa, dx * sa + dy * ca
         for step in range(int(length)):
-            px, py = int(x0 + dx * step), int(y0 + dy * step)
-            if 0 <= px < size and 0 <= py < size:
-                fade = 1.0 - step / length
-                rows[py][px] = max(rows[py][px], level(0.55 * fade + 0.2))
+            fade = 1.0 - step / length
+            cx, cy = x0 + dx * step, y0 + dy * step
+            points = [(cx, cy)]
+            # Feathery side needles every few pixels, shorter toward the tip.
+            if step % 4 == 2:
+                for turn in (1.0, -1.0):
+                    bx, by = dx * 0.5 - dy * 0.866 * turn, dy * 0.5 + dx * 0.866 * turn
+                    points += [(cx + bx * k, cy + by * k) for k in range(1, int(6 * fade) + 1)]
+            for qx, qy in points:
+                px, py = int(qx), int(qy)
+                if 0 <= px < size and 0 <= py < size:
+                    rows[py][px] = max(rows[py][px], level(0.4 * fade + 0.12))
     return rows
 
 
