@@ -5,7 +5,6 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
-#include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
 #include <cmath>
@@ -60,7 +59,6 @@ TextEngine& Engine() {
         PrepareFonts();
         TextEngine e;
         e.map = pango_cairo_font_map_new();
-        if (PANGO_IS_FC_FONT_MAP(e.map)) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(e.map), FcConfigGetCurrent());
         e.context = pango_font_map_create_context(e.map);
         cairo_font_options_t* options = cairo_font_options_create();
         cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
