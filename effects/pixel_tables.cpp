@@ -51,10 +51,12 @@ uint8_t Reduced(uint32_t value, uint32_t max) { return static_cast<uint8_t>(max 
 void BuildPixelTables16(const PixelFormat& format) {
     PixelTables16& t = gPixelTables16;
     for (auto& entry : t.ChannelSplit) entry[0] = entry[1] = entry[2] = 0;
-    // Only fields that fit a 16-bit index get entries; a format that is no
-    // 16-bit one (or none at all) leaves the split table empty.
-    const bool fits = format.redShift < 16 && format.greenShift < 16 && format.redMax < 256 &&
-                      format.greenMax < 256 && format.blueMax < 256;
+    // Reduced values must stay in 0..31, the range the sum and difference
+    // tables are indexed with, and fields must fit a 16-bit index; a format
+    // that is no 16-bit one (or none at all) leaves the split table empty.
+    const auto reducible = [](uint32_t max) { return max <= 31 || max == 63; };
+    const bool fits = format.redShift < 16 && format.greenShift < 16 && reducible(format.redMax) &&
+                      reducible(format.greenMax) && reducible(format.blueMax);
     if (fits) {
         for (uint32_t r = 0; r <= format.redMax && (r << format.redShift) < 65536; ++r)
             for (uint32_t g = 0; g <= format.greenMax; ++g)

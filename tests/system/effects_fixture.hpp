@@ -199,8 +199,10 @@ inline Rgb Split(const PixelFormat& f, uint32_t p) {
 inline uint32_t Join(const PixelFormat& f, Rgb c) {
     return c.r << LowBit(f.redMask) | c.g << LowBit(f.greenMask) | c.b << LowBit(f.blueMask);
 }
-// Five-bit forms of a 16-bit pixel's channels.
+// Five-bit forms of a 16-bit pixel's channels. A value with bits outside the
+// three fields (bit 15 of 5-5-5) has none: it splits to zeros.
 inline Rgb Reduce(const PixelFormat& f, uint32_t p) {
+    if ((p & ~(f.redMask | f.greenMask | f.blueMask)) != 0) return Rgb{};
     Rgb c = Split(f, p);
     if ((f.greenMask >> LowBit(f.greenMask)) == 63) c.g >>= 1;
     if ((f.redMask >> LowBit(f.redMask)) == 63) c.r >>= 1;
@@ -265,12 +267,12 @@ void ForEachPair(const Placement& p, const plat::Rect& clip, const Picture& src,
         y = clip.top;
     }
     if (w < 0 || h < 0) return;
-    for (int64_t j = 0; j < h; ++j)
-        for (int64_t i = 0; i < w; ++i) {
-            const int64_t sx = left + i, sy = top + j, dx = x + i, dy = y + j;
-            if (src.Contains(sx, sy) && dst.Contains(dx, dy))
-                visit(static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(dx), static_cast<int>(dy),
-                      static_cast<int>(i));
+    // Walked over the destination, which is small, in the same order.
+    for (int dy = 0; dy < dst.height; ++dy)
+        for (int dx = 0; dx < dst.width; ++dx) {
+            const int64_t i = dx - x, j = dy - y;
+            if (i < 0 || j < 0 || i >= w || j >= h || !src.Contains(left + i, top + j)) continue;
+            visit(static_cast<int>(left + i), static_cast<int>(top + j), dx, dy, static_cast<int>(i));
         }
 }
 
