@@ -42,6 +42,12 @@ void Report(std::vector<std::string>& into, const std::string& complaint) {
     gState.complaints.push_back(complaint);
 }
 
+// As on Windows, the window under the mouse is asked for its cursor shape
+// before each mouse message (hit-test code 1: the client area).
+void AskForCursor(WindowId window, uint32_t mouseMessage) {
+    SendMessage(window, msg::SetCursor, window, MakeLParam(1, mouseMessage));
+}
+
 intptr_t CursorLParam(WindowId window) {
     const Point cursor = GetCursorPos();
     const Point origin = ClientOrigin(window);
@@ -53,7 +59,10 @@ void Deliver(const InputEvent& event) {
     switch (event.kind) {
         case EventKind::MouseMove:
             wm::MoveCursorFromOutside(event.x, event.y);
-            if (target != 0) wm::PostInput(target, msg::MouseMove, gState.buttons, CursorLParam(target));
+            if (target != 0) {
+                AskForCursor(target, msg::MouseMove);
+                wm::PostInput(target, msg::MouseMove, gState.buttons, CursorLParam(target));
+            }
             break;
         case EventKind::LButton:
         case EventKind::RButton: {
@@ -62,7 +71,10 @@ void Deliver(const InputEvent& event) {
             gState.buttons = event.on ? gState.buttons | bit : gState.buttons & ~bit;
             const uint32_t message = left ? (event.on ? msg::LButtonDown : msg::LButtonUp)
                                           : (event.on ? msg::RButtonDown : msg::RButtonUp);
-            if (target != 0) wm::PostInput(target, message, gState.buttons, CursorLParam(target));
+            if (target != 0) {
+                AskForCursor(target, message);
+                wm::PostInput(target, message, gState.buttons, CursorLParam(target));
+            }
             break;
         }
         case EventKind::Key:

@@ -66,6 +66,16 @@ TEST_F(InputTest, MouseMovesPlaceTheCursorAndReportClientCoordinates) {
     for (const Message& m : out) EXPECT_EQ(m.window, window);
 }
 
+TEST_F(InputTest, EachMouseMessageIsPrecededByACursorShapeRequest) {
+    const WindowId window = ShownPopup();
+    Log().clear();
+    headless::SetInputScript("0 mousemove 1 1\n0 rbutton down\n0 key A\n");
+    Drain();
+    ASSERT_EQ(Log().size(), 2u) << "sent while the input came in, nothing for the key";
+    EXPECT_EQ(Log()[0], (Logged{window, msg::SetCursor, window, MakeLParam(1, msg::MouseMove)}));
+    EXPECT_EQ(Log()[1], (Logged{window, msg::SetCursor, window, MakeLParam(1, msg::RButtonDown)}));
+}
+
 TEST_F(InputTest, TheScriptsMouseStaysInsideTheProgramsClip) {
     ShownPopup();
     const Rect clip{10, 10, 20, 20};
