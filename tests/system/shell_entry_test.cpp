@@ -210,6 +210,24 @@ TEST_F(EntryTest, TheDesktopRectangleIsTheScreen) {
     EXPECT_EQ(gCapture.DesktopRect, (plat::Rect{0, 0, 800, 600}));
 }
 
+intptr_t RefuseCreation(plat::WindowId window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    if (message == msg::Create) return -1;
+    return plat::DefWindowProc(window, message, wparam, lparam);
+}
+
+TEST_F(EntryTest, AMainWindowThatCannotBeMadeEndsTheRunQuietly) {
+    // The class is taken already, by a procedure that refuses every window.
+    plat::RegisterWindowClass({"DEFAULT", RefuseCreation, "", false});
+    for (const char* line : {"/s", "/c"}) {
+        EXPECT_EQ(Run(line), 0);
+        EXPECT_EQ(gShell.MainWindow, 0u);
+        EXPECT_EQ(gView.frames, 0);
+        EXPECT_EQ(gCapture.dc, nullptr) << "the desktop copy is freed";
+        EXPECT_TRUE(plat::headless::Recorded().shows.empty());
+        EXPECT_TRUE(plat::headless::Recorded().boxes.empty());
+    }
+}
+
 // ShowMessage ---------------------------------------------------------------
 
 class ShowMessageTest : public ShellTest {
