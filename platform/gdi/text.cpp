@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -96,8 +98,21 @@ int LineHeight(const LogFont& lf, const std::string& family, double pixelSize) {
 
 // A positive height is the whole cell (ascent plus descent): the size is
 // searched so that a line of the face is exactly that tall.
+double SearchPixelSize(Font& font);
+
+// Fonts are made afresh for every text run, so the sizes found are kept.
 double PixelSizeFor(Font& font) {
     if (font.pixelSize > 0) return font.pixelSize;
+    const LogFont& lf = font.logFont;
+    static std::map<std::tuple<std::string, int32_t, int32_t, uint8_t>, double> known;
+    const auto key = std::tuple{font.family, lf.height, lf.weight, lf.italic};
+    if (const auto it = known.find(key); it != known.end()) return font.pixelSize = it->second;
+    const double size = SearchPixelSize(font);
+    if (known.size() < 256) known.emplace(key, size);
+    return size;
+}
+
+double SearchPixelSize(Font& font) {
     const LogFont& lf = font.logFont;
     if (lf.height < 0) {
         font.pixelSize = std::min<double>(-static_cast<double>(lf.height), kMaxSide);
@@ -155,6 +170,8 @@ PangoLayout* MakeLayout(Font& font, const std::string& utf8) {
     pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
     return layout;
 }
+
+int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 struct Box {
     double left, top, right, bottom;
@@ -351,8 +368,8 @@ int DrawText(Dc* dc, const char* text, int length, Rect& rect, uint32_t format) 
     const int height = logical.height;
 
     if (format & dt::CalcRect) {
-        rect.bottom = rect.top + height;
-        if (!(format & dt::WordBreak)) rect.right = rect.left + logical.width;
+        rect.bottom = Clamp32(int64_t{rect.top} + height);
+        if (!(format & dt::WordBreak)) rect.right = Clamp32(int64_t{rect.left} + logical.width);
         g_object_unref(layout);
         return height;
     }
@@ -364,8 +381,8 @@ int DrawText(Dc* dc, const char* text, int length, Rect& rect, uint32_t format) 
         else if (align == PANGO_ALIGN_RIGHT) x += static_cast<double>(boxWidth) - logical.width - logical.x;
         x = std::floor(x);
     }
-    const Rect box{rect.left + view.originX, rect.top + view.originY, rect.right + view.originX,
-                   rect.bottom + view.originY};
+    const Rect box{Clamp32(int64_t{rect.left} + view.originX), Clamp32(int64_t{rect.top} + view.originY),
+                   Clamp32(int64_t{rect.right} + view.originX), Clamp32(int64_t{rect.bottom} + view.originY)};
     const Rect clip{std::max(box.left, view.clip.left), std::max(box.top, view.clip.top),
                     std::min(box.right, view.clip.right), std::min(box.bottom, view.clip.bottom)};
     Render(dc, view, clip, layout, x, rect.top);

@@ -235,6 +235,11 @@ TEST_F(GfxTest, TextInAProgramWindowStaysInItsClientArea) {
         }
     }
     EXPECT_GT(inside, 10);
+    Rect everywhere{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    EXPECT_GT(gdi::DrawText(dc, "snow", -1, everywhere, gdi::dt::WordBreak | gdi::dt::Right), 0);
+    Rect measured{INT32_MAX - 2, INT32_MAX - 2, INT32_MAX, INT32_MAX};
+    gdi::DrawText(dc, "snow", -1, measured, gdi::dt::CalcRect);
+    EXPECT_EQ(measured.bottom, INT32_MAX);
     gdi::SelectFont(dc, nullptr);
     gdi::DeleteFont(font);
     gdi::ReleaseWindowDC(window, dc);
