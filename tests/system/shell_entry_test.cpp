@@ -287,6 +287,30 @@ TEST_F(ShowMessageTest, AHiddenCursorIsShownForTheBox) {
     EXPECT_EQ(plat::headless::Recorded().cursorCalls.size(), 1u);
 }
 
+// A back end whose box looks at the shell while it is open.
+struct PeekingBackend : plat::WindowBackend {
+    bool boxUp = false;
+    bool cursorShown = false;
+    void Pump(bool) override {}
+    int ShowBox(plat::WindowId, const char*, const char*, uint32_t) override {
+        boxUp = gShell.MessageBoxUp;
+        cursorShown = gShell.CursorShown;
+        return plat::mb::IdOk;
+    }
+    void Beep(uint32_t) override {}
+};
+
+TEST_F(ShowMessageTest, MessageBoxUpHoldsWhileTheBoxIsOpen) {
+    PeekingBackend backend;
+    plat::SetWindowBackend(&backend);
+    gShell.CursorShown = false;
+    ShowMessage("x");
+    plat::headless::Reset();
+    EXPECT_TRUE(backend.boxUp);
+    EXPECT_TRUE(backend.cursorShown) << "the cursor is shown before the box opens";
+    EXPECT_FALSE(gShell.MessageBoxUp);
+}
+
 // A display object that only counts the flips to the GDI surface.
 struct FlipCounter : plat::dd::Display {
     int flips = 0;
