@@ -295,5 +295,39 @@ TEST_F(SaverFrames, AShownOverlayBoxIsRestoredAndCountedDown) {
     EXPECT_EQ(gOverlay.OverlayCount, 8);
 }
 
+// While recording, every frame takes the direct path, and the notice is drawn
+// after the frame went to the movie: on the screen, wiped before the next frame.
+TEST_F(SaverFrames, RecordingPresentsDirectlyWithTheNoticeOnScreen) {
+    gSettings.SAVEAVI = 1;
+    StartOnWorkClock(0);
+    First();
+    const uint32_t mark = 0x00ABCDEF;
+    for (int frame = 1; frame <= 3; ++frame) {
+        SCOPED_TRACE(frame);
+        SetSurfacePixel(gDisplay.back, 7, 9, mark);
+        Frame();
+        EXPECT_EQ(ReadSurface(gDisplay.back).Raw(7, 9), mark) << "the back surface is never used";
+        EXPECT_EQ(gPacing.RecordedFrames, frame + 1);
+    }
+    EXPECT_EQ(gPacing.CalibCount, 4);  // the bookkeeping goes on
+
+    // The notice's green stands on black boxes about the middle and at three quarters.
+    const plat::PixelBuffer* shown = plat::LastPresented();
+    ASSERT_NE(shown, nullptr);
+    int green = 0, greenLow = 0;
+    for (int y = 0; y < shown->height; ++y)
+        for (int x = 0; x < shown->width; ++x) {
+            if (shown->ColourAt(x, y) != plat::Rgb(0, 255, 127)) continue;
+            EXPECT_TRUE(std::abs(y - 120) < 12 || std::abs(y - 180) < 12) << "at " << x << "," << y;
+            ++green;
+            greenLow += y > 150;
+        }
+    EXPECT_GT(green, 20);
+    EXPECT_GT(greenLow, 5);
+    // The notice is drawn into the work buffer itself, which the movie has already taken.
+    const SurfacePixels background = ReadObject(gScene.SceneBackground);
+    EXPECT_NE(ReadObject(gScene.WorkBuffer), background);
+}
+
 }  // namespace
 }  // namespace tolvi::scenetest

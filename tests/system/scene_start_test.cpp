@@ -44,34 +44,47 @@ TEST_F(SceneStart, TintDarkensOntoTheBaseColourIn32Bits) {
         {"gray white, sepia", 0, 1, 1, 1, kWhite, plat::Rgb(142, 109, 75), plat::Rgb(142, 109, 76)},
         {"gray white, plain", 0, 1, 0, 1, kWhite, plat::Rgb(117, 117, 117)},
     };
-    for (const bool packed : {false, true})
-    for (const TintCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.name << (packed ? ", packed" : ", scalar"));
-        TearDown();
-        SetUp();
-        gEffectFlags.ProcessorChecked = true;
-        gEffectFlags.PackedPath = packed;
-        gSettings.MARINE = c.marine;
-        gSettings.BLUE = c.blue;
-        gSettings.SEPIA = c.sepia;
-        gSettings.GRAYSCALE = c.gray;
-        PreparedOn(c.desktop);
-        const SurfacePixels bg = Background();
-        for (const auto& [x, y] : {std::pair{0, 0}, {160, 120}, {319, 239}, {5, 200}})
-            EXPECT_EQ(Rgb32(bg.Raw(x, y)), packed && c.packed != 0 ? c.packed : c.expected) << "at " << x << "," << y;
+    for (const bool packed : {false, true}) {
+        for (const TintCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (packed ? ", packed" : ", scalar"));
+            TearDown();
+            SetUp();
+            gEffectFlags.ProcessorChecked = true;
+            gEffectFlags.PackedPath = packed;
+            gSettings.MARINE = c.marine;
+            gSettings.BLUE = c.blue;
+            gSettings.SEPIA = c.sepia;
+            gSettings.GRAYSCALE = c.gray;
+            PreparedOn(c.desktop);
+            const SurfacePixels bg = Background();
+            for (const auto& [x, y] : {std::pair{0, 0}, {160, 120}, {319, 239}, {5, 200}})
+                EXPECT_EQ(Rgb32(bg.Raw(x, y)), packed && c.packed != 0 ? c.packed : c.expected) << "at " << x << "," << y;
+        }
     }
 }
 
 TEST_F(SceneStart, SepiaWhiteIn565) {
-    PreparedOn(kWhite, 16);
-    ASSERT_EQ(gDisplay.DisplayDepth, 16);
     // Scale 31, 63, 31 by 0.5, 0.4, 0.3 gives 15, 25, 9; the base 16, 8, 0 is
     // 2, 1 (green, reduced), 0; the reduced sums 17, 13, 9 put back at the
-    // five-bit positions: green 26 with its lowest bit clear.
-    const SurfacePixels bg = Background();
-    EXPECT_EQ(bg.bytes, 2);
-    for (const auto& [x, y] : {std::pair{0, 0}, {160, 120}, {319, 239}})
-        EXPECT_EQ(bg.Raw(x, y), (17u << 11) | (26u << 5) | 9u) << "at " << x << "," << y;
+    // five-bit positions: green 26 with its lowest bit clear. Softening white
+    // first (green 62) ends the same.
+    for (const bool packed : {false, true}) {
+        for (const int shade : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << (packed ? "packed" : "scalar") << ", shade " << shade);
+            TearDown();
+            SetUp();
+            gEffectFlags.ProcessorChecked = true;
+            gEffectFlags.PackedPath = packed;
+            gSettings.SHADE = shade;
+            gSettings.FORCECOLORBIT = 0;  // a 16-bit desktop gives a 16-bit display
+            PreparedOn(kWhite, 16);
+            ASSERT_EQ(gDisplay.DisplayDepth, 16);
+            const SurfacePixels bg = Background();
+            EXPECT_EQ(bg.bytes, 2);
+            for (const auto& [x, y] : {std::pair{0, 0}, {160, 120}, {319, 239}, {1, 1}, {318, 200}})
+                EXPECT_EQ(bg.Raw(x, y), (17u << 11) | (26u << 5) | 9u) << "at " << x << "," << y;
+        }
+    }
 }
 
 TEST_F(SceneStart, WithoutTheDesktopTheBackgroundStaysBlackAndUntreated) {
