@@ -57,6 +57,25 @@ inline void WriteRaw(uint8_t* row, int64_t x, int bpp, uint32_t value) {
 
 bool Overlaps(const PixelBuffer& a, const PixelBuffer& b) { return &a == &b; }
 
+template <int SourceBits, int TargetBits>
+void ConvertRow(const uint8_t* in, uint8_t* out, int64_t count, const PixelConverter& convert, const uint32_t* key) {
+    for (int64_t i = 0; i < count; ++i) {
+        const uint32_t raw = ReadRaw(in, i, SourceBits);
+        if (key && raw == *key) continue;
+        WriteRaw(out, i, TargetBits, convert(raw));
+    }
+}
+
+using RowConverter = void (*)(const uint8_t*, uint8_t*, int64_t, const PixelConverter&, const uint32_t*);
+
+RowConverter RowConverterFor(int sourceBits, int targetBits) {
+    const int pick = (sourceBits == 8 ? 0 : sourceBits == 16 ? 1 : 2) * 3 + (targetBits == 8 ? 0 : targetBits == 16 ? 1 : 2);
+    static constexpr RowConverter table[9] = {ConvertRow<8, 8>,  ConvertRow<8, 16>,  ConvertRow<8, 32>,
+                                              ConvertRow<16, 8>, ConvertRow<16, 16>, ConvertRow<16, 32>,
+                                              ConvertRow<32, 8>, ConvertRow<32, 16>, ConvertRow<32, 32>};
+    return table[pick];
+}
+
 // Sizes beyond this cannot come from a sensible caller; refusing them keeps
 // the fixed-point arithmetic below inside 64 bits.
 constexpr int64_t kLargestExtent = int64_t{1} << 30;
@@ -92,19 +111,16 @@ void CopyPixels(PixelBuffer& dst, int dx, int dy, const PixelBuffer& src, int sx
 
     const PixelConverter convert(src, dst);
     const int sb = src.layout.bitsPerPixel, db = dst.layout.bitsPerPixel;
-    const uint32_t keyMask = RawMask(src.layout);
+    const uint32_t key = srcKey ? *srcKey & RawMask(src.layout) : 0;
+    const RowConverter convertRow = RowConverterFor(sb, db);
     for (int64_t y = y0; y < y1; ++y) {
-        const uint8_t* in = src.Row(static_cast<int>(srcY + (y - y0)));
-        uint8_t* out = dst.Row(static_cast<int>(y));
+        const uint8_t* in = src.Row(static_cast<int>(srcY + (y - y0))) + srcX * (sb / 8);
+        uint8_t* out = dst.Row(static_cast<int>(y)) + x0 * (db / 8);
         if (convert.Identity() && !srcKey) {
-            std::memcpy(out + x0 * (db / 8), in + srcX * (sb / 8), static_cast<size_t>((x1 - x0) * (db / 8)));
+            std::memcpy(out, in, static_cast<size_t>((x1 - x0) * (db / 8)));
             continue;
         }
-        for (int64_t x = x0; x < x1; ++x) {
-            const uint32_t raw = ReadRaw(in, srcX + (x - x0), sb);
-            if (srcKey && raw == (*srcKey & keyMask)) continue;
-            WriteRaw(out, x, db, convert(raw));
-        }
+        convertRow(in, out, x1 - x0, convert, srcKey ? &key : nullptr);
     }
 }
 

@@ -168,10 +168,16 @@ PixelConverter::PixelConverter(const PixelBuffer& from, const PixelBuffer& to) :
         fromFields_[i] = {f.mask, f.shift, f.bits};
         toFields_[i] = {t.mask, t.shift, t.bits};
     }
+    tabled_ = !identity_ && from.layout.bitsPerPixel != 8 && to.layout.bitsPerPixel != 8;
+    for (int i = 0; i < 3 && tabled_; ++i) {
+        if (fromFields_[i].bits > 8 || toFields_[i].bits > 8) tabled_ = false;
+        const uint32_t count = 1u << fromFields_[i].bits;
+        for (uint32_t v = 0; v < count && tabled_; ++v)
+            tables_[i][v] = Narrow(Widen(v, fromFields_[i].bits), toFields_[i].bits) << toFields_[i].shift;
+    }
 }
 
-uint32_t PixelConverter::operator()(uint32_t raw) const {
-    if (identity_) return raw;
+uint32_t PixelConverter::Slow(uint32_t raw) const {
     if (from_->layout.bitsPerPixel != 8 && to_->layout.bitsPerPixel != 8) {
         uint32_t out = 0;
         for (int i = 0; i < 3; ++i) {

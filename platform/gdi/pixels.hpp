@@ -61,10 +61,19 @@ std::vector<Colour> GreyRampPalette();
 class PixelConverter {
 public:
     PixelConverter(const PixelBuffer& from, const PixelBuffer& to);
-    uint32_t operator()(uint32_t raw) const;
+    uint32_t operator()(uint32_t raw) const {
+        if (identity_) return raw;
+        if (tabled_) {
+            return tables_[0][(raw & fromFields_[0].mask) >> fromFields_[0].shift] |
+                   tables_[1][(raw & fromFields_[1].mask) >> fromFields_[1].shift] |
+                   tables_[2][(raw & fromFields_[2].mask) >> fromFields_[2].shift];
+        }
+        return Slow(raw);
+    }
     bool Identity() const { return identity_; }
 
 private:
+    uint32_t Slow(uint32_t raw) const;
     struct Field {
         uint32_t mask = 0;
         int shift = 0;
@@ -74,6 +83,9 @@ private:
     const PixelBuffer* to_;
     bool identity_ = false;
     Field fromFields_[3], toFields_[3];
+    // Per source channel: each field value mapped to its bits in the destination.
+    bool tabled_ = false;
+    uint32_t tables_[3][256] = {};
     mutable uint32_t lastIn_ = 0, lastOut_ = 0;
     mutable bool cached_ = false;
 };
