@@ -131,6 +131,7 @@ TEST_F(DisplaySetUp, PlacementModesChooseSystemMemory) {
         EXPECT_EQ(SystemMemory(gObjects[kBuffer].surface), c.objects);
         EXPECT_EQ(SystemMemory(gObjects[kScreen].surface), c.objects);
         ShutdownDisplay();
+        ReleaseSoundAndFont();
     }
 }
 

@@ -137,9 +137,7 @@ protected:
 
     void TearDown() override {
         ShutdownDisplay();
-        if (gDisplay.primarySound) gDisplay.primarySound->Release();
-        if (gDisplay.sound) gDisplay.sound->Release();
-        delete gDisplay.fontRecord;
+        ReleaseSoundAndFont();
         gDisplay = DisplayState{};
         plat::gdi::SetBuiltinResources(kNoResources);
         plat::OverrideModuleFileName("");
@@ -147,6 +145,16 @@ protected:
         plat::dd::ResetFaults();
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
+    }
+
+    // What the exit path releases after ShutdownDisplay.
+    static void ReleaseSoundAndFont() {
+        if (gDisplay.primarySound) gDisplay.primarySound->Release();
+        if (gDisplay.sound) gDisplay.sound->Release();
+        delete gDisplay.fontRecord;
+        gDisplay.primarySound = nullptr;
+        gDisplay.sound = nullptr;
+        gDisplay.fontRecord = nullptr;
     }
 
     // Windowed set-up on the 32-bit desktop unless a test changes it first.
