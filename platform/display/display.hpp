@@ -59,7 +59,7 @@ struct SurfaceDesc {
     int width = 0;             // off-screen surfaces only
     int height = 0;
     bool systemMemory = false; // recorded; both kinds live in memory
-    PixelLayout layout{};      // tests only: 0 bits means the display's own format
+    PixelLayout layout{0, 0, 0, 0};  // 0 bits: the display's own format (tests ask for others)
 };
 
 struct LockInfo {

@@ -2,6 +2,7 @@
 // works out the part of the request that lies inside both buffers first and
 // touches nothing else, whatever coordinates it is given.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -56,6 +57,15 @@ inline void WriteRaw(uint8_t* row, int64_t x, int bpp, uint32_t value) {
 }
 
 bool Overlaps(const PixelBuffer& a, const PixelBuffer& b) { return &a == &b; }
+
+// A keyed copy between buffers of one layout: no conversion, one compare a pixel.
+template <typename Pixel>
+void KeyedRow(const Pixel* in, Pixel* out, int64_t count, Pixel key) {
+    for (int64_t i = 0; i < count; ++i) {
+        const Pixel v = in[i];
+        if (v != key) out[i] = v;
+    }
+}
 
 template <int SourceBits, int TargetBits>
 void ConvertRow(const uint8_t* in, uint8_t* out, int64_t count, const PixelConverter& convert, const uint32_t* key) {
@@ -118,6 +128,15 @@ void CopyPixels(PixelBuffer& dst, int dx, int dy, const PixelBuffer& src, int sx
         uint8_t* out = dst.Row(static_cast<int>(y)) + x0 * (db / 8);
         if (convert.Identity() && !srcKey) {
             std::memcpy(out, in, static_cast<size_t>((x1 - x0) * (db / 8)));
+            continue;
+        }
+        if (convert.Identity() && db == 32) {
+            KeyedRow(reinterpret_cast<const uint32_t*>(in), reinterpret_cast<uint32_t*>(out), x1 - x0, key);
+            continue;
+        }
+        if (convert.Identity() && db == 16) {
+            KeyedRow(reinterpret_cast<const uint16_t*>(in), reinterpret_cast<uint16_t*>(out), x1 - x0,
+                     static_cast<uint16_t>(key));
             continue;
         }
         convertRow(in, out, x1 - x0, convert, srcKey ? &key : nullptr);
@@ -199,6 +218,15 @@ void StretchPixels(PixelBuffer& dst, int dx, int dy, int dw, int dh, const Pixel
     const int64_t jFirst = std::max<int64_t>(0, d.top - dstY), jLast = std::min<int64_t>(dstH, d.bottom - dstY);
     if (iLast <= iFirst || jLast <= jFirst) return;
 
+    // An unscaled, unmirrored copy is a plain block copy (the presentation's case).
+    if (!flipX && !flipY && srcW == dstW && srcH == dstH && std::abs(srcX + iFirst) < kLargestExtent &&
+        std::abs(srcY + jFirst) < kLargestExtent) {
+        const int64_t left = dstX + iFirst, top = dstY + jFirst;
+        CopyPixels(dst, static_cast<int>(left), static_cast<int>(top), src, static_cast<int>(srcX + iFirst),
+                   static_cast<int>(srcY + jFirst), static_cast<int>(iLast - iFirst), static_cast<int>(jLast - jFirst),
+                   dstClip, srcKey);
+        return;
+    }
     const int sb = src.layout.bitsPerPixel, db = dst.layout.bitsPerPixel;
     if (sampling == Sampling::Nearest || (srcW == dstW && srcH == dstH)) {
         const PixelConverter convert(src, dst);
