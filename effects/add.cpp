@@ -44,25 +44,11 @@ inline uint32_t PackedAdd(uint32_t s, uint32_t d) { return fx::SaturatingAddByte
 // when both its source pixels are 0, so a 0 beside a visible pixel is added
 // too (its destination keeps its colours and loses byte 3).
 template <bool Pairs>
-void AddRows32Packed(const fx::Block32& b) {
-#if TOLVI_FX_SSE2
-    const __m128i colour = _mm_set1_epi32(static_cast<int>(fx::kColourBytes));
-    const __m128i zero = _mm_setzero_si128();
-#endif
+void AddRows32PackedScalar(const fx::Block32& b) {
     for (int j = 0; j < b.height; ++j) {
         const uint32_t* src = b.SrcRow(j);
         uint32_t* dst = b.DstRow(j);
         int i = 0;
-#if TOLVI_FX_SSE2
-        for (; i + 4 <= b.width; i += 4) {
-            const __m128i s = fx::Load(src + i);
-            const __m128i d = fx::Load(dst + i);
-            const __m128i sum = _mm_and_si128(_mm_adds_epu8(s, d), colour);
-            __m128i keep = _mm_cmpeq_epi32(s, zero);
-            if constexpr (Pairs) keep = _mm_and_si128(keep, _mm_shuffle_epi32(keep, _MM_SHUFFLE(2, 3, 0, 1)));
-            fx::Store(dst + i, fx::Select(keep, d, sum));
-        }
-#endif
         if constexpr (Pairs) {
             for (; i + 2 <= b.width; i += 2) {
                 if ((src[i] | src[i + 1]) == 0) continue;
@@ -73,6 +59,42 @@ void AddRows32Packed(const fx::Block32& b) {
         for (; i < b.width; ++i)
             if (src[i] != 0) dst[i] = PackedAdd(src[i], dst[i]);
     }
+}
+
+#if TOLVI_FX_SSE2
+// Four pixels; with Pairs, lanes (0, 1) and (2, 3) are pairs.
+template <bool Pairs>
+inline __m128i AddFour(__m128i s, __m128i d) {
+    const __m128i sum = _mm_and_si128(_mm_adds_epu8(s, d), _mm_set1_epi32(static_cast<int>(fx::kColourBytes)));
+    __m128i keep = _mm_cmpeq_epi32(s, _mm_setzero_si128());
+    if constexpr (Pairs) keep = _mm_and_si128(keep, _mm_shuffle_epi32(keep, _MM_SHUFFLE(2, 3, 0, 1)));
+    // A kept pixel's sum is its destination without byte 3; OR puts byte 3 back.
+    return _mm_or_si128(sum, _mm_and_si128(keep, d));
+}
+#endif
+
+// Sprites are narrow, so a row ends with one group of four that overlaps the
+// group before it instead of a pixel-by-pixel tail. It is computed from the
+// row's pixels before anything of the row is stored, so the pixels both
+// groups cover receive the same value twice. With pairs, the width is even
+// and the last group starts on a pair.
+template <bool Pairs>
+void AddRows32Packed(const fx::Block32& b) {
+#if TOLVI_FX_SSE2
+    const int w = b.width;
+    if (w < 4) return AddRows32PackedScalar<Pairs>(b);
+    const uint32_t* src = b.src;
+    uint32_t* dst = b.dst;
+    const ptrdiff_t srcPitch = b.srcPitch, dstPitch = b.dstPitch;
+    const int h = b.height;
+    for (int j = 0; j < h; ++j, src += srcPitch, dst += dstPitch) {
+        const __m128i last = AddFour<Pairs>(fx::Load(src + w - 4), fx::Load(dst + w - 4));
+        for (int i = 0; i + 4 < w; i += 4) fx::Store(dst + i, AddFour<Pairs>(fx::Load(src + i), fx::Load(dst + i)));
+        fx::Store(dst + w - 4, last);
+    }
+#else
+    AddRows32PackedScalar<Pairs>(b);
+#endif
 }
 
 void AddBlock32(const fx::Block32& b, bool packed, bool pairs) {

@@ -51,9 +51,10 @@ void BlendRows16(const fx::Block16& b, const Opacity (&o)[3]) {
     }
 }
 
-template <bool Keyed>
-void BlendRows16Packed(const fx::Block16& b, const Opacity (&o)[3]) {
-    const fx::NativeFields n = fx::CurrentNativeFields();
+// Fields of up to 8 bits cannot pass 255 with opacities in 0..1, so the
+// saturations are only carried out for wider ones.
+template <bool Keyed, bool Saturate>
+void BlendRows16Packed(const fx::Block16& b, const fx::NativeFields& n, const Opacity (&o)[3]) {
 #if TOLVI_FX_SSE2
     __m128i shift[3], max[3], fa[3], fb[3];
     for (int c = 0; c < 3; ++c) {
@@ -76,8 +77,12 @@ void BlendRows16Packed(const fx::Block16& b, const Opacity (&o)[3]) {
             for (int c = 0; c < 3; ++c) {
                 const __m128i vs = _mm_and_si128(_mm_srl_epi16(s, shift[c]), max[c]);
                 const __m128i vd = _mm_and_si128(_mm_srl_epi16(d, shift[c]), max[c]);
-                const __m128i lane = _mm_adds_epu16(fx::PackedWeight(vs, fa[c]), fx::PackedWeight(vd, fb[c]));
-                out = _mm_or_si128(out, _mm_sll_epi16(fx::MinU16(lane, top), shift[c]));
+                __m128i lane;
+                if constexpr (Saturate)
+                    lane = fx::MinU16(_mm_adds_epu16(fx::PackedWeight(vs, fa[c]), fx::PackedWeight(vd, fb[c])), top);
+                else
+                    lane = _mm_add_epi16(fx::PackedWeight(vs, fa[c]), fx::PackedWeight(vd, fb[c]));
+                out = _mm_or_si128(out, _mm_sll_epi16(lane, shift[c]));
             }
             if constexpr (Keyed) out = fx::Select(_mm_cmpeq_epi16(s, zero), d, out);
             fx::Store(dst + i, out);
@@ -93,6 +98,15 @@ void BlendRows16Packed(const fx::Block16& b, const Opacity (&o)[3]) {
             dst[i] = static_cast<uint16_t>(out);
         }
     }
+}
+
+template <bool Keyed>
+void BlendRows16Packed(const fx::Block16& b, const Opacity (&o)[3]) {
+    const fx::NativeFields n = fx::CurrentNativeFields();
+    if (n.max[0] > 255 || n.max[1] > 255 || n.max[2] > 255)
+        BlendRows16Packed<Keyed, true>(b, n, o);
+    else
+        BlendRows16Packed<Keyed, false>(b, n, o);
 }
 
 template <bool Keyed>

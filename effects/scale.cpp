@@ -67,8 +67,10 @@ inline uint16_t PackedScale16(uint32_t s, const fx::NativeFields& n, const uint1
     return static_cast<uint16_t>(out);
 }
 
-void ScaleRows16Packed(const fx::Block16& b, const uint16_t (&a)[3]) {
-    const fx::NativeFields n = fx::CurrentNativeFields();
+// Fields of up to 8 bits cannot exceed 255 with factors in 0..1, so the
+// saturation is only carried out for wider ones.
+template <bool Saturate>
+void ScaleRows16Packed(const fx::Block16& b, const fx::NativeFields& n, const uint16_t (&a)[3]) {
 #if TOLVI_FX_SSE2
     __m128i shift[3], max[3], factor[3];
     for (int c = 0; c < 3; ++c) {
@@ -88,14 +90,25 @@ void ScaleRows16Packed(const fx::Block16& b, const uint16_t (&a)[3]) {
             __m128i out = zero;
             for (int c = 0; c < 3; ++c) {
                 const __m128i v = _mm_and_si128(_mm_srl_epi16(s, shift[c]), max[c]);
-                out = _mm_or_si128(out, _mm_sll_epi16(fx::MinU16(fx::PackedWeight(v, factor[c]), top), shift[c]));
+                __m128i w = fx::PackedWeight(v, factor[c]);
+                if constexpr (Saturate) w = fx::MinU16(w, top);
+                out = _mm_or_si128(out, _mm_sll_epi16(w, shift[c]));
             }
-            fx::Store(dst + i, fx::Select(_mm_cmpeq_epi16(s, zero), fx::Load(dst + i), out));
+            // A key scales to 0 in every field; OR brings the destination back.
+            fx::Store(dst + i, _mm_or_si128(out, _mm_and_si128(_mm_cmpeq_epi16(s, zero), fx::Load(dst + i))));
         }
 #endif
         for (; i < b.width; ++i)
             if (src[i] != 0) dst[i] = PackedScale16(src[i], n, a);
     }
+}
+
+void ScaleRows16Packed(const fx::Block16& b, const uint16_t (&a)[3]) {
+    const fx::NativeFields n = fx::CurrentNativeFields();
+    if (n.max[0] > 255 || n.max[1] > 255 || n.max[2] > 255)
+        ScaleRows16Packed<true>(b, n, a);
+    else
+        ScaleRows16Packed<false>(b, n, a);
 }
 
 void ScaleRows32(const fx::Block32& b, const fx::ByByte<float>& factor) {
@@ -132,7 +145,9 @@ void ScaleRows32Packed(const fx::Block32& b, const fx::ByByte<uint16_t>& a) {
             const __m128i s = fx::Load(src + i);
             const __m128i lo = fx::PackedWeight(_mm_unpacklo_epi8(s, zero), factor);
             const __m128i hi = fx::PackedWeight(_mm_unpackhi_epi8(s, zero), factor);
-            fx::Store(dst + i, fx::Select(_mm_cmpeq_epi32(s, zero), fx::Load(dst + i), _mm_packus_epi16(lo, hi)));
+            // A key scales to 0; OR brings the destination back.
+            const __m128i keep = _mm_and_si128(_mm_cmpeq_epi32(s, zero), fx::Load(dst + i));
+            fx::Store(dst + i, _mm_or_si128(_mm_packus_epi16(lo, hi), keep));
         }
 #endif
         for (; i < b.width; ++i)

@@ -75,6 +75,17 @@ void Shade32Bytes(uint32_t* origin, ptrdiff_t pitch, int w, int h) {
         const uint32_t* down = row + pitch;
         uint64_t* sums = lanes.data();  // sums[k] belongs to pixel k + 1
         int k = 0;
+        for (; k + 4 <= inner; k += 4) {
+            const __m128i u = _mm_and_si128(fx::Load(up + k + 1), colour);
+            const __m128i r = _mm_and_si128(fx::Load(row + k + 2), colour);
+            const __m128i d = _mm_and_si128(fx::Load(down + k + 1), colour);
+            const __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(u, zero), _mm_unpacklo_epi8(r, zero)),
+                                             _mm_unpacklo_epi8(d, zero));
+            const __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(u, zero), _mm_unpackhi_epi8(r, zero)),
+                                             _mm_unpackhi_epi8(d, zero));
+            fx::Store(sums + k, lo);
+            fx::Store(sums + k + 2, hi);
+        }
         for (; k + 2 <= inner; k += 2) {
             const __m128i t = _mm_add_epi16(_mm_add_epi16(spread2(up + k + 1), spread2(row + k + 2)), spread2(down + k + 1));
             fx::Store(sums + k, t);
@@ -91,7 +102,9 @@ void Shade32Bytes(uint32_t* origin, ptrdiff_t pitch, int w, int h) {
             left = _mm_srli_epi16(_mm_add_epi16(left, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + k))), 2);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(sums + k), left);
         }
-        for (k = 0; k + 2 <= inner; k += 2) {
+        for (k = 0; k + 4 <= inner; k += 4)
+            fx::Store(row + k + 1, _mm_packus_epi16(fx::Load(sums + k), fx::Load(sums + k + 2)));
+        for (; k + 2 <= inner; k += 2) {
             const __m128i two = fx::Load(sums + k);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(row + k + 1), _mm_packus_epi16(two, two));
         }

@@ -78,7 +78,8 @@ void SubRows32Packed(const fx::Block32& b, RedField red) {
                 amount = _mm_or_si128(_mm_or_si128(k, _mm_slli_epi32(k, 8)), _mm_slli_epi32(k, 16));
             }
             const __m128i out = _mm_and_si128(_mm_subs_epu8(d, amount), colour);
-            fx::Store(dst + i, fx::Select(_mm_cmpeq_epi32(s, zero), d, out));
+            // Under a key the difference is D without byte 3; OR puts byte 3 back.
+            fx::Store(dst + i, _mm_or_si128(out, _mm_and_si128(_mm_cmpeq_epi32(s, zero), d)));
         }
 #endif
         for (; i < b.width; ++i) {

@@ -1,7 +1,5 @@
 #include "effects/surface_access.hpp"
 
-#include <algorithm>
-
 namespace tolvi::fx {
 
 Layout LayoutForDepth(int depth) { return Layout{depth < 24}; }
@@ -11,41 +9,6 @@ Layout CurrentLayout() { return LayoutForDepth(DesktopDepth()); }
 ChannelBytes CurrentChannelBytes() {
     if (gPixelFormat.redMask == 0x00FF0000) return ChannelBytes{2, 1, 0};
     return ChannelBytes{0, 1, 2};
-}
-
-bool ClipToTarget(int x, int y, int left, int top, int right, int bottom, CopyRect* out) {
-    const plat::Rect& clip = gDisplay.ClipRect;
-    CopyRect r{x, y, left, top, int64_t{right} - left, int64_t{bottom} - top};
-    if (r.x + r.w > clip.right) r.w = clip.right - r.x;
-    if (r.y + r.h > clip.bottom) r.h = clip.bottom - r.y;
-    if (r.x < clip.left) {
-        const int64_t d = clip.left - r.x;
-        r.left += d;
-        r.w -= d;
-        r.x = clip.left;
-    }
-    if (r.y < clip.top) {
-        const int64_t d = clip.top - r.y;
-        r.top += d;
-        r.h -= d;
-        r.y = clip.top;
-    }
-    *out = r;
-    return r.w >= 0 && r.h >= 0;
-}
-
-void TrimToSurfaces(CopyRect* rect, const LockedView& source, const LockedView& target) {
-    CopyRect& r = *rect;
-    const int64_t dx = std::max({int64_t{0}, -r.left, -r.x});
-    r.left += dx;
-    r.x += dx;
-    r.w -= dx;
-    const int64_t dy = std::max({int64_t{0}, -r.top, -r.y});
-    r.top += dy;
-    r.y += dy;
-    r.h -= dy;
-    r.w = std::max<int64_t>(0, std::min({r.w, source.width - r.left, target.width - r.x}));
-    r.h = std::max<int64_t>(0, std::min({r.h, source.height - r.top, target.height - r.y}));
 }
 
 namespace {

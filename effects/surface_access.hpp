@@ -37,11 +37,46 @@ struct CopyRect {
 
 // Destination clipping against ClipRect. False when the width or the height
 // came out negative: the effect then returns 1 at once and locks nothing.
-bool ClipToTarget(int x, int y, int left, int top, int right, int bottom, CopyRect* out);
+// Inline, as the flake draw runs it for every flake.
+inline bool ClipToTarget(int x, int y, int left, int top, int right, int bottom, CopyRect* out) {
+    const plat::Rect& clip = gDisplay.ClipRect;
+    CopyRect r{x, y, left, top, int64_t{right} - left, int64_t{bottom} - top};
+    if (r.x + r.w > clip.right) r.w = clip.right - r.x;
+    if (r.y + r.h > clip.bottom) r.h = clip.bottom - r.y;
+    if (r.x < clip.left) {
+        const int64_t d = clip.left - r.x;
+        r.left += d;
+        r.w -= d;
+        r.x = clip.left;
+    }
+    if (r.y < clip.top) {
+        const int64_t d = clip.top - r.y;
+        r.top += d;
+        r.h -= d;
+        r.y = clip.top;
+    }
+    *out = r;
+    return r.w >= 0 && r.h >= 0;
+}
+
 // Trims a clipped rectangle further to the source's and the target's own
 // sizes, so that no effect reads or writes outside a surface. Rectangles
 // lying inside both are left as they are; what is trimmed away is not drawn.
-void TrimToSurfaces(CopyRect* rect, const LockedView& source, const LockedView& target);
+inline void TrimAxis(int64_t* src, int64_t* dst, int64_t* length, int64_t srcSize, int64_t dstSize) {
+    int64_t cut = 0;
+    if (*src < cut) cut = -*src;
+    if (*dst < -cut) cut = -*dst;
+    *src += cut;
+    *dst += cut;
+    int64_t n = *length - cut;
+    if (n > srcSize - *src) n = srcSize - *src;
+    if (n > dstSize - *dst) n = dstSize - *dst;
+    *length = n > 0 ? n : 0;
+}
+inline void TrimToSurfaces(CopyRect* r, const LockedView& source, const LockedView& target) {
+    TrimAxis(&r->left, &r->x, &r->w, source.width, target.width);
+    TrimAxis(&r->top, &r->y, &r->h, source.height, target.height);
+}
 
 struct LockedPair {
     plat::dd::Surface* source = nullptr;
