@@ -51,38 +51,32 @@ void BlendRows16(const fx::Block16& b, const Opacity (&o)[3]) {
     }
 }
 
-// Fields of up to 8 bits cannot pass 255 with opacities in 0..1, so the
-// saturations are only carried out for wider ones.
-template <bool Keyed, bool Saturate>
-void BlendRows16Packed(const fx::Block16& b, const fx::NativeFields& n, const Opacity (&o)[3]) {
+template <bool Keyed>
+void BlendRows16Packed(const fx::Block16& b, const Opacity (&o)[3]) {
+    const fx::NativeFields n = fx::CurrentNativeFields();
 #if TOLVI_FX_SSE2
-    __m128i shift[3], max[3], fa[3], fb[3];
+    const bool vector = fx::FitsInPlace(n);
+    fx::InPlaceField field[3];
+    __m128i fa[3], fb[3];
     for (int c = 0; c < 3; ++c) {
-        shift[c] = _mm_cvtsi32_si128(static_cast<int>(n.shift[c]));
-        max[c] = _mm_set1_epi16(static_cast<short>(n.max[c]));
+        field[c] = fx::MakeInPlaceField(n.shift[c], n.max[c]);
         fa[c] = _mm_set1_epi16(static_cast<short>(o[c].packedA));
         fb[c] = _mm_set1_epi16(static_cast<short>(o[c].packedB));
     }
-    const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
+    const __m128i zero = _mm_setzero_si128();
 #endif
     for (int j = 0; j < b.height; ++j) {
         const uint16_t* src = b.SrcRow(j);
         uint16_t* dst = b.DstRow(j);
         int i = 0;
 #if TOLVI_FX_SSE2
-        for (; i + 8 <= b.width; i += 8) {
+        for (; vector && i + 8 <= b.width; i += 8) {
             const __m128i s = fx::Load(src + i);
             const __m128i d = fx::Load(dst + i);
             __m128i out = zero;
             for (int c = 0; c < 3; ++c) {
-                const __m128i vs = _mm_and_si128(_mm_srl_epi16(s, shift[c]), max[c]);
-                const __m128i vd = _mm_and_si128(_mm_srl_epi16(d, shift[c]), max[c]);
-                __m128i lane;
-                if constexpr (Saturate)
-                    lane = fx::MinU16(_mm_adds_epu16(fx::PackedWeight(vs, fa[c]), fx::PackedWeight(vd, fb[c])), top);
-                else
-                    lane = _mm_add_epi16(fx::PackedWeight(vs, fa[c]), fx::PackedWeight(vd, fb[c]));
-                out = _mm_or_si128(out, _mm_sll_epi16(lane, shift[c]));
+                const __m128i sum = _mm_add_epi16(fx::WeightInPlace(s, fa[c], field[c]), fx::WeightInPlace(d, fb[c], field[c]));
+                out = _mm_or_si128(out, fx::PlaceInField(sum, field[c]));
             }
             if constexpr (Keyed) out = fx::Select(_mm_cmpeq_epi16(s, zero), d, out);
             fx::Store(dst + i, out);
@@ -98,15 +92,6 @@ void BlendRows16Packed(const fx::Block16& b, const fx::NativeFields& n, const Op
             dst[i] = static_cast<uint16_t>(out);
         }
     }
-}
-
-template <bool Keyed>
-void BlendRows16Packed(const fx::Block16& b, const Opacity (&o)[3]) {
-    const fx::NativeFields n = fx::CurrentNativeFields();
-    if (n.max[0] > 255 || n.max[1] > 255 || n.max[2] > 255)
-        BlendRows16Packed<Keyed, true>(b, n, o);
-    else
-        BlendRows16Packed<Keyed, false>(b, n, o);
 }
 
 template <bool Keyed>

@@ -67,33 +67,28 @@ inline uint16_t PackedScale16(uint32_t s, const fx::NativeFields& n, const uint1
     return static_cast<uint16_t>(out);
 }
 
-// Fields of up to 8 bits cannot exceed 255 with factors in 0..1, so the
-// saturation is only carried out for wider ones.
-template <bool Saturate>
-void ScaleRows16Packed(const fx::Block16& b, const fx::NativeFields& n, const uint16_t (&a)[3]) {
+void ScaleRows16Packed(const fx::Block16& b, const uint16_t (&a)[3]) {
+    const fx::NativeFields n = fx::CurrentNativeFields();
 #if TOLVI_FX_SSE2
-    __m128i shift[3], max[3], factor[3];
+    const bool vector = fx::FitsInPlace(n);
+    fx::InPlaceField field[3];
+    __m128i factor[3];
     for (int c = 0; c < 3; ++c) {
-        shift[c] = _mm_cvtsi32_si128(static_cast<int>(n.shift[c]));
-        max[c] = _mm_set1_epi16(static_cast<short>(n.max[c]));
+        field[c] = fx::MakeInPlaceField(n.shift[c], n.max[c]);
         factor[c] = _mm_set1_epi16(static_cast<short>(a[c]));
     }
-    const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
+    const __m128i zero = _mm_setzero_si128();
 #endif
     for (int j = 0; j < b.height; ++j) {
         const uint16_t* src = b.SrcRow(j);
         uint16_t* dst = b.DstRow(j);
         int i = 0;
 #if TOLVI_FX_SSE2
-        for (; i + 8 <= b.width; i += 8) {
+        for (; vector && i + 8 <= b.width; i += 8) {
             const __m128i s = fx::Load(src + i);
             __m128i out = zero;
-            for (int c = 0; c < 3; ++c) {
-                const __m128i v = _mm_and_si128(_mm_srl_epi16(s, shift[c]), max[c]);
-                __m128i w = fx::PackedWeight(v, factor[c]);
-                if constexpr (Saturate) w = fx::MinU16(w, top);
-                out = _mm_or_si128(out, _mm_sll_epi16(w, shift[c]));
-            }
+            for (int c = 0; c < 3; ++c)
+                out = _mm_or_si128(out, fx::PlaceInField(fx::WeightInPlace(s, factor[c], field[c]), field[c]));
             // A key scales to 0 in every field; OR brings the destination back.
             fx::Store(dst + i, _mm_or_si128(out, _mm_and_si128(_mm_cmpeq_epi16(s, zero), fx::Load(dst + i))));
         }
@@ -101,14 +96,6 @@ void ScaleRows16Packed(const fx::Block16& b, const fx::NativeFields& n, const ui
         for (; i < b.width; ++i)
             if (src[i] != 0) dst[i] = PackedScale16(src[i], n, a);
     }
-}
-
-void ScaleRows16Packed(const fx::Block16& b, const uint16_t (&a)[3]) {
-    const fx::NativeFields n = fx::CurrentNativeFields();
-    if (n.max[0] > 255 || n.max[1] > 255 || n.max[2] > 255)
-        ScaleRows16Packed<true>(b, n, a);
-    else
-        ScaleRows16Packed<false>(b, n, a);
 }
 
 void ScaleRows32(const fx::Block32& b, const fx::ByByte<float>& factor) {

@@ -1,6 +1,7 @@
 // Alpha blends: S x a + D x (1 - a) per channel, on both paths, with the
 // rounding each path defines; the keyed per-channel form.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -172,6 +173,42 @@ TEST_P(BlendByteOrderTest, RedOpacityGoesWithByte0) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, BlendByteOrderTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Packed" : "Scalar"; });
+
+}  // namespace
+}  // namespace tolvi::fxtest
+
+namespace tolvi::fxtest {
+namespace {
+
+// 5-5-5 fields (green at bit 5 with five bits) on both paths.
+class Blend555Test : public testing::TestWithParam<bool>, public EffectsFixture {
+protected:
+    void SetUp() override { Open({16, GetParam()}, &kFormat555); }
+    void TearDown() override { Close(); }
+};
+
+TEST_P(Blend555Test, RandomPicturesMatchTheModel) {
+    plat::dd::Surface* target = MakeTarget(45, 20);
+    plat::dd::Surface* source = MakeSource(45, 20);
+    const Picture src = RandomPicture(45, 20, 20);
+    const Picture dst = RandomPicture(45, 20, 0);
+    Write(source, src);
+    const Placement whole{0, 0, 0, 0, 45, 20};
+    for (const auto& a : {std::array<float, 3>{0.5f, 0.5f, 0.5f}, {0.7f, 0.2f, 0.95f}, {1, 0, 0.3f}})
+        for (bool keyed : {false, true}) {
+            Write(target, dst);
+            const float used[3] = {a[0], keyed ? a[1] : a[0], keyed ? a[2] : a[0]};
+            ASSERT_EQ(keyed ? BlendObjectRGB(0, 0, a[0], a[1], a[2], kSource, 0, 0, 45, 20)
+                            : BlendObject(0, 0, a[0], kSource, 0, 0, 45, 20),
+                      1);
+            EXPECT_TRUE(SamePicture(
+                Expected(whole, src, dst, [&](uint32_t s, uint32_t d) { return BlendModel(s, d, used, keyed, true, GetParam()); }),
+                Read(target)));
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Blend555Test, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& i) { return i.param ? "Packed" : "Scalar"; });
 
 }  // namespace

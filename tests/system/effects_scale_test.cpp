@@ -1,6 +1,7 @@
 // Gray and colour-scaled copies: the key, the gray tables, the factors on
 // both paths, out-of-range factors and the channel byte positions.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -234,6 +235,44 @@ TEST_P(ScaleByteOrderTest, RedFactorScalesByte0) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ScaleByteOrderTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Packed" : "Scalar"; });
+
+}  // namespace
+}  // namespace tolvi::fxtest
+
+namespace tolvi::fxtest {
+namespace {
+
+// 5-5-5 fields (green at bit 5 with five bits) on both paths.
+class Scale555Test : public testing::TestWithParam<bool>, public EffectsFixture {
+protected:
+    void SetUp() override { Open({16, GetParam()}, &kFormat555); }
+    void TearDown() override { Close(); }
+};
+
+TEST_P(Scale555Test, RandomPicturesMatchTheModel) {
+    plat::dd::Surface* target = MakeTarget(45, 20);
+    plat::dd::Surface* source = MakeSource(45, 20);
+    const Picture src = RandomPicture(45, 20, 20);
+    const Picture dst = RandomPicture(45, 20, 0);
+    Write(source, src);
+    const Placement whole{0, 0, 0, 0, 45, 20};
+    for (const auto& f : {std::array<float, 3>{1, 1, 1}, {0.5f, 0.25f, 0.75f}, {0.7f, 0.01f, 0.99f}}) {
+        Write(target, dst);
+        ASSERT_EQ(ScaleObjectRGB(0, 0, f[0], f[1], f[2], kSource, 0, 0, 45, 20), 1);
+        const float factors[3] = {f[0], f[1], f[2]};
+        EXPECT_TRUE(SamePicture(
+            Expected(whole, src, dst, [&](uint32_t s, uint32_t d) { return ScaleModel(s, d, factors, true, GetParam()); }),
+            Read(target)));
+        Write(target, dst);
+        ASSERT_EQ(GrayObject(0, 0, kSource, 0, 0, 45, 20), 1);
+        const double defaults[3] = {0.3, 0.59, 0.11};
+        EXPECT_TRUE(SamePicture(Expected(whole, src, dst, [&](uint32_t s, uint32_t d) { return GrayModel(s, d, defaults, true); }),
+                                Read(target)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Scale555Test, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& i) { return i.param ? "Packed" : "Scalar"; });
 
 }  // namespace
