@@ -53,12 +53,20 @@ inline std::string ModeName(const testing::TestParamInfo<Mode>& info) {
 }
 inline const Mode kAllModes[] = {{16, false}, {16, true}, {32, false}, {32, true}};
 
+// One generator, seeded afresh by every fixture, so a test draws the same
+// pictures whether it runs alone or with others.
+inline std::mt19937& Random() {
+    static std::mt19937 generator;
+    return generator;
+}
+
 class EffectsFixture {
 public:
     static constexpr ObjectId kSource = 5;
     static constexpr ObjectId kSecondSource = 6;
 
     void Open(const Mode& mode, const PixelFormat* format = nullptr) {
+        Random().seed(20240611);
         plat::dd::ResetFaults();
         gDisplay = DisplayState{};
         gPixelFormat = format != nullptr ? *format : (mode.depth == 16 ? kFormat565 : kFormat8888);
@@ -218,10 +226,6 @@ inline uint32_t JoinReduced(const PixelFormat& f, Rgb c) {
     return place(c.r, f.redMask) | place(c.g, f.greenMask) | place(c.b, f.blueMask);
 }
 
-inline std::mt19937& Random() {
-    static std::mt19937 generator(20240611);
-    return generator;
-}
 // A picture of random pixels of the current layout; `zeroShare` of them are 0.
 inline Picture RandomPicture(int w, int h, int zeroPercent = 10) {
     Picture p(w, h);
