@@ -9,7 +9,7 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(xvfb imagemagick)
+  packages+=(python3)
 fi
 missing=()
 for p in "${packages[@]}"; do
