@@ -62,14 +62,15 @@ void AddRows32PackedScalar(const fx::Block32& b) {
 }
 
 #if TOLVI_FX_SSE2
-// Four pixels; with Pairs, lanes (0, 1) and (2, 3) are pairs.
+// Four pixels; with Pairs, lanes (0, 1) and (2, 3) are pairs. A kept pixel's
+// saturating sum with 0 is its destination unchanged, so the key only
+// decides whether byte 3 is cleared.
 template <bool Pairs>
 inline __m128i AddFour(__m128i s, __m128i d) {
-    const __m128i sum = _mm_and_si128(_mm_adds_epu8(s, d), _mm_set1_epi32(static_cast<int>(fx::kColourBytes)));
     __m128i keep = _mm_cmpeq_epi32(s, _mm_setzero_si128());
     if constexpr (Pairs) keep = _mm_and_si128(keep, _mm_shuffle_epi32(keep, _MM_SHUFFLE(2, 3, 0, 1)));
-    // A kept pixel's sum is its destination without byte 3; OR puts byte 3 back.
-    return _mm_or_si128(sum, _mm_and_si128(keep, d));
+    const __m128i mask = _mm_or_si128(keep, _mm_set1_epi32(static_cast<int>(fx::kColourBytes)));
+    return _mm_and_si128(_mm_adds_epu8(s, d), mask);
 }
 #endif
 

@@ -77,9 +77,9 @@ void SubRows32Packed(const fx::Block32& b, RedField red) {
                 const __m128i k = _mm_and_si128(_mm_srl_epi32(s, redShift), redMax);
                 amount = _mm_or_si128(_mm_or_si128(k, _mm_slli_epi32(k, 8)), _mm_slli_epi32(k, 16));
             }
-            const __m128i out = _mm_and_si128(_mm_subs_epu8(d, amount), colour);
-            // Under a key the difference is D without byte 3; OR puts byte 3 back.
-            fx::Store(dst + i, _mm_or_si128(out, _mm_and_si128(_mm_cmpeq_epi32(s, zero), d)));
+            // Under a key the amount is 0 and D comes back whole, byte 3 included.
+            const __m128i mask = _mm_or_si128(_mm_cmpeq_epi32(s, zero), colour);
+            fx::Store(dst + i, _mm_and_si128(_mm_subs_epu8(d, amount), mask));
         }
 #endif
         for (; i < b.width; ++i) {
