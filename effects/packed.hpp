@@ -55,8 +55,6 @@ inline __m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
 inline __m128i PackedWeight(__m128i c, __m128i factor) {
     return _mm_mulhi_epu16(_mm_or_si128(_mm_slli_epi16(c, 1), _mm_set1_epi16(1)), factor);
 }
-// min(x, limit) on unsigned 16-bit lanes.
-inline __m128i MinU16(__m128i x, __m128i limit) { return _mm_sub_epi16(x, _mm_subs_epu16(x, limit)); }
 inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 inline void Store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 #endif
