@@ -122,7 +122,8 @@ int voDraw::Screen(int width, int height, int placementMode) {
         return ReportError(kWhere, "ピクセル情報が取得できません");
     DerivePixelFormat(layout.redMask, layout.greenMask, layout.blueMask);
 
-    if (DesktopDepth() == 16) BuildPixelTables16(gPixelFormat);
+    // A 5-5-5 display may report 15 bits; the 16-bit effects need the tables there too.
+    if (UsesPixelTables16(DesktopDepth())) BuildPixelTables16(gPixelFormat);
 
     for (int id = kFirstFreeObject; id < kObjectCount; ++id) gObjects[id] = DrawObject{};
 
