@@ -108,6 +108,8 @@ public:
 
     Result CreateClipper(Clipper** out) override {
         if (!out) return Result::Failed;
+        *out = nullptr;
+        if (InjectedFaults().failCreateClipper) return Result::Failed;
         *out = MakeClipper();
         return Result::Ok;
     }

@@ -13,6 +13,10 @@ struct Faults {
     bool failVerticalBlank = false;
     bool noBltStretch = false;          // the caps report no stretching
     bool failSound = false;             // the sound device cannot be made
+    bool failCreateClipper = false;
+    bool failClipperSetWindow = false;
+    bool failSetClipper = false;        // SetClipper on any surface fails
+    bool failGetPixelFormat = false;    // GetPixelFormat on any surface fails
 };
 Faults& InjectedFaults();
 void ResetFaults();

@@ -31,6 +31,7 @@ class SoftClipper final : public Clipper {
 public:
     WindowId window = 0;
     Result SetWindow(WindowId w) override {
+        if (InjectedFaults().failClipperSetWindow) return Result::Failed;
         window = w;
         return Result::Ok;
     }
@@ -160,7 +161,7 @@ public:
     }
 
     Result GetPixelFormat(PixelLayout* out) override {
-        if (!out) return Result::Failed;
+        if (!out || InjectedFaults().failGetPixelFormat) return Result::Failed;
         *out = pixels_->layout;
         return Result::Ok;
     }
@@ -174,7 +175,7 @@ public:
 
     Result SetClipper(Clipper* clipper) override {
         auto* soft = static_cast<SoftClipper*>(clipper);
-        if (clipper && !Clippers().count(soft)) return Result::Failed;
+        if (InjectedFaults().failSetClipper || (clipper && !Clippers().count(soft))) return Result::Failed;
         clipper_ = soft;
         return Result::Ok;
     }

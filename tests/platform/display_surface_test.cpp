@@ -310,6 +310,50 @@ TEST_F(SurfaceTest, AClipperKeepsBlitsOntoThePrimaryInsideTheVisibleWindow) {
     EXPECT_EQ(primary->Blt(&far, white, nullptr, 0), Result::InvalidRect);
 }
 
+TEST_F(SurfaceTest, ClipperSetUpAndPixelFormatFailByFault) {
+    const WindowId window = Popup(100, 50, 40, 30);
+    dd::Surface* primary = Primary();
+    dd::Surface* white = Make(80, 80, kLayoutX8R8G8B8);
+    ASSERT_EQ(white->ColorFill(nullptr, 0x00FFFFFF, 0), Result::Ok);
+
+    dd::InjectedFaults().failCreateClipper = true;
+    dd::Clipper* clipper = reinterpret_cast<dd::Clipper*>(1);
+    EXPECT_EQ(display->CreateClipper(&clipper), Result::Failed);
+    EXPECT_EQ(clipper, nullptr);
+    dd::ResetFaults();
+    ASSERT_EQ(display->CreateClipper(&clipper), Result::Ok);
+    ASSERT_NE(clipper, nullptr);
+
+    // A refused window or attachment leaves the primary unclipped: a
+    // rectangle beyond the surface is still an error, not cut to the window.
+    const Rect far{290, 220, 400, 300};
+    dd::InjectedFaults().failClipperSetWindow = true;
+    EXPECT_EQ(clipper->SetWindow(window), Result::Failed);
+    dd::InjectedFaults().failSetClipper = true;
+    EXPECT_EQ(primary->SetClipper(clipper), Result::Failed);
+    EXPECT_EQ(primary->Blt(&far, white, nullptr, 0), Result::InvalidRect);
+
+    // The window was not taken either: once attached, the clipper clips to
+    // the whole surface only, so nothing outside the window stays black.
+    dd::InjectedFaults().failSetClipper = false;
+    ASSERT_EQ(primary->SetClipper(clipper), Result::Ok);
+    const Rect over{80, 30, 160, 110};
+    ASSERT_EQ(primary->Blt(&over, white, nullptr, 0), Result::Ok);
+    EXPECT_EQ(Screen().desktop.RawAt(80, 30), 0x00FFFFFFu);
+
+    dd::InjectedFaults().failGetPixelFormat = true;
+    PixelLayout layout = kLayout555;
+    EXPECT_EQ(white->GetPixelFormat(&layout), Result::Failed);
+    EXPECT_EQ(primary->GetPixelFormat(&layout), Result::Failed);
+    EXPECT_EQ(layout, kLayout555) << "nothing is written on failure";
+
+    dd::ResetFaults();
+    EXPECT_EQ(clipper->SetWindow(window), Result::Ok);
+    EXPECT_EQ(white->GetPixelFormat(&layout), Result::Ok);
+    EXPECT_EQ(layout, kLayoutX8R8G8B8);
+    clipper->Release();
+}
+
 TEST_F(SurfaceTest, AFullScreenPresentationIsWhatIsShownEvenAfterRelease) {
     ASSERT_EQ(display->SetCooperativeLevel(1, true), Result::Ok);
     ASSERT_EQ(display->SetDisplayMode(640, 480, 16), Result::Ok);

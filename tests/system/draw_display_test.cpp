@@ -228,6 +228,38 @@ TEST_F(DisplaySetUp, EachFailingSurfaceShowsItsBox) {
     }
 }
 
+TEST_F(DisplaySetUp, EachFailingClipperStepOrPixelFormatShowsItsBox) {
+    struct Case {
+        const char* text;
+        void (*inject)(plat::dd::Faults&);
+    };
+    const Case cases[] = {
+        {"voDraw::Screen : クリップが生成できません", [](plat::dd::Faults& f) { f.failCreateClipper = true; }},
+        {"voDraw::Screen : クリップにウィンドウハンドルを設定できません",
+         [](plat::dd::Faults& f) { f.failClipperSetWindow = true; }},
+        {"voDraw::Screen : 表画面をクリップできません", [](plat::dd::Faults& f) { f.failSetClipper = true; }},
+        {"voDraw::Screen : ピクセル情報が取得できません", [](plat::dd::Faults& f) { f.failGetPixelFormat = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        plat::dd::ResetFaults();
+        plat::headless::Recorded() = plat::headless::Records{};
+        c.inject(plat::dd::InjectedFaults());
+        gDisplay.FullScreen = false;
+        EXPECT_EQ(voDraw::Screen(320, 240, 2), 0);
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0].text, c.text);
+        EXPECT_EQ(Boxes()[0].title, "エラー発生");
+        EXPECT_EQ(Boxes()[0].owner, gShell.MainWindow);
+        EXPECT_FALSE(gDisplay.SoundReady) << "the set-up stopped at the failing step";
+        ShutdownDisplay();
+        EXPECT_EQ(plat::dd::LiveSurfaces(), 0);
+        EXPECT_EQ(gDisplay.display, nullptr);
+        EXPECT_EQ(gDisplay.clipper, nullptr);
+        EXPECT_FALSE(plat::IsIconic(gShell.MainWindow));
+    }
+}
+
 TEST_F(DisplaySetUp, FontRecordExistsWhenSoundFails) {
     plat::dd::InjectedFaults().failSound = true;
     gDisplay.FullScreen = false;
