@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "platform/gdi/faults.hpp"
 #include "platform/gdi/gdi.hpp"
 #include "platform/gdi/internal.hpp"
 #include "platform/gdi/screen.hpp"
@@ -77,6 +78,8 @@ bool IsLive(const Dc* dc) { return dc && Registry<Dc>().count(dc) != 0; }
 bool IsLive(const Bitmap* bitmap) { return bitmap && Registry<Bitmap>().count(bitmap) != 0; }
 bool IsLive(const Font* font) { return font && Registry<Font>().count(font) != 0; }
 
+int LiveContexts() { return static_cast<int>(Registry<Dc>().size()); }
+
 void RegisterFont(Font* font) { Registry<Font>().insert(font); }
 void UnregisterFont(Font* font) { Registry<Font>().erase(font); }
 
@@ -103,6 +106,7 @@ Bitmap* AdoptBitmap(PixelBuffer&& pixels) {
 }
 
 Dc* GetWindowDC(WindowId window) {
+    if (InjectedGdiFaults().failWindowDC) return nullptr;
     auto* dc = new Dc;
     dc->kind = DcKind::Window;
     dc->window = window;
@@ -115,7 +119,7 @@ void ReleaseWindowDC(WindowId /*window*/, Dc* dc) {
 }
 
 Dc* CreateCompatibleDC(Dc* like) {
-    if (like && !IsLive(like)) return nullptr;
+    if (InjectedGdiFaults().failCreateDC || (like && !IsLive(like))) return nullptr;
     const PixelBuffer& source = LayoutSource(like);
     Bitmap* initial = NewBitmap(1, 1, UsableLayout(source), &source.palette);
     if (!initial) return nullptr;

@@ -328,6 +328,33 @@ TEST_F(GfxTest, NullAndDeadHandlesFailQuietly) {
     EXPECT_EQ(gdi::LoadBitmapResource(nullptr), nullptr);
 }
 
+TEST_F(GfxTest, ContextsCanBeRefusedByFault) {
+    const int live = gdi::LiveContexts();
+    gdi::InjectedGdiFaults().failWindowDC = true;
+    EXPECT_EQ(gdi::GetWindowDC(DesktopWindow()), nullptr);
+    gdi::Dc* memory = gdi::CreateCompatibleDC(nullptr);
+    ASSERT_NE(memory, nullptr) << "memory contexts are a fault of their own";
+    EXPECT_EQ(gdi::LiveContexts(), live + 1);
+    EXPECT_TRUE(gdi::DeleteDC(memory));
+
+    gdi::ResetGdiFaults();
+    gdi::InjectedGdiFaults().failCreateDC = true;
+    gdi::Dc* screen = gdi::GetWindowDC(DesktopWindow());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(gdi::CreateCompatibleDC(screen), nullptr);
+    EXPECT_EQ(gdi::CreateCompatibleDC(nullptr), nullptr);
+    EXPECT_EQ(gdi::LiveContexts(), live + 1) << "a refused context leaves nothing behind";
+    gdi::ReleaseWindowDC(DesktopWindow(), screen);
+    EXPECT_EQ(gdi::LiveContexts(), live);
+
+    gdi::ResetGdiFaults();
+    EXPECT_FALSE(gdi::InjectedGdiFaults().failWindowDC);
+    EXPECT_FALSE(gdi::InjectedGdiFaults().failCreateDC);
+    memory = gdi::CreateCompatibleDC(nullptr);
+    EXPECT_NE(memory, nullptr);
+    gdi::DeleteDC(memory);
+}
+
 TEST_F(GfxTest, ColourStateOfAFreshContext) {
     MemoryCanvas canvas(1, 1, kLayoutX8R8G8B8);
     EXPECT_EQ(gdi::GetTextColor(canvas.dc), Rgb(0, 0, 0));

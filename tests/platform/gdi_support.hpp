@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/display/faults.hpp"
+#include "platform/gdi/faults.hpp"
 #include "platform/gdi/gdi.hpp"
 #include "platform/gdi/screen.hpp"
 #include "platform/window/window.hpp"
@@ -22,6 +23,7 @@ protected:
     void SetUp() override {
         wm::Reset();
         dd::ResetFaults();
+        gdi::ResetGdiFaults();
         ASSERT_TRUE(ResetScreen(320, 240, 32));
         NotePresented(nullptr);
         WindowClass windowClass;
@@ -32,6 +34,7 @@ protected:
     void TearDown() override {
         NotePresented(nullptr);
         dd::ResetFaults();
+        gdi::ResetGdiFaults();
         wm::Reset();
     }
 

@@ -210,6 +210,38 @@ TEST_F(EntryTest, TheDesktopRectangleIsTheScreen) {
     EXPECT_EQ(gCapture.DesktopRect, (plat::Rect{0, 0, 800, 600}));
 }
 
+TEST_F(EntryTest, ADesktopCopyWithoutItsContextsEndsTheRunBeforeAnyWindow) {
+    const struct {
+        const char* name;
+        bool noDesktopContext;
+        bool noMemoryContext;
+    } cases[] = {
+        {"desktop context", true, false},
+        {"memory context", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plat::headless::Reset();
+        ResetRecords();
+        for (FrameRoutine& r : gFrameRoutines) r = ViewThenEnd;
+        const int contexts = plat::gdi::LiveContexts();
+        plat::gdi::ResetGdiFaults();
+        plat::gdi::InjectedGdiFaults().failWindowDC = c.noDesktopContext;
+        plat::gdi::InjectedGdiFaults().failCreateDC = c.noMemoryContext;
+        EXPECT_EQ(Run("/s"), 0);
+        EXPECT_EQ(gInput.ExitStage, 2) << "ended through EndRun";
+        EXPECT_EQ(gShell.MainWindow, 0u);
+        EXPECT_TRUE(plat::wm::ProgramWindows().empty());
+        EXPECT_EQ(gView.frames, 0);
+        EXPECT_TRUE(plat::headless::Recorded().shows.empty());
+        EXPECT_TRUE(plat::headless::Recorded().boxes.empty());
+        EXPECT_EQ(gCapture.dc, nullptr);
+        EXPECT_EQ(gCapture.bitmap, nullptr);
+        EXPECT_EQ(gCapture.previousBitmap, nullptr);
+        EXPECT_EQ(plat::gdi::LiveContexts(), contexts) << "the desktop context is given back";
+    }
+}
+
 intptr_t RefuseCreation(plat::WindowId window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
     if (message == msg::Create) return -1;
     return plat::DefWindowProc(window, message, wparam, lparam);

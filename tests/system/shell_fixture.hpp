@@ -13,6 +13,7 @@
 #include "draw/display.hpp"
 #include "draw/display_state.hpp"
 #include "movie/movie.hpp"
+#include "platform/gdi/faults.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/system/files.hpp"
 #include "platform/system/profile.hpp"
@@ -31,6 +32,7 @@ class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
         plat::headless::Reset();
+        plat::gdi::ResetGdiFaults();
         ResetRecords();
         char name[] = "/tmp/tolvi-shell-XXXXXX";
         dir_ = ::mkdtemp(name);
@@ -42,6 +44,7 @@ protected:
         FreeCapture();
         ResetRecords();
         plat::headless::Reset();
+        plat::gdi::ResetGdiFaults();
         plat::OverrideModuleFileName("");
         plat::SetWinIniPath("");
         std::system(("rm -rf '" + dir_ + "'").c_str());
