@@ -14,6 +14,7 @@ echo "== tests"
 echo "== sanitizer build"
 scripts/build.sh build-asan -DTOLVI_SANITIZE=ON -DTOLVI_BENCH=OFF
 echo "== sanitizer tests"
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure -j "$jobs")
