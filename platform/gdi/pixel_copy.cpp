@@ -119,28 +119,32 @@ void CopyPixels(PixelBuffer& dst, int dx, int dy, const PixelBuffer& src, int sx
     y1 = std::min(y1, y0 + (src.height - srcY));
     if (x1 <= x0 || y1 <= y0) return;
 
-    const PixelConverter convert(src, dst);
     const int sb = src.layout.bitsPerPixel, db = dst.layout.bitsPerPixel;
     const uint32_t key = srcKey ? *srcKey & RawMask(src.layout) : 0;
-    const RowConverter convertRow = RowConverterFor(sb, db);
-    for (int64_t y = y0; y < y1; ++y) {
-        const uint8_t* in = src.Row(static_cast<int>(srcY + (y - y0))) + srcX * (sb / 8);
-        uint8_t* out = dst.Row(static_cast<int>(y)) + x0 * (db / 8);
-        if (convert.Identity() && !srcKey) {
-            std::memcpy(out, in, static_cast<size_t>((x1 - x0) * (db / 8)));
-            continue;
+    const size_t rowBytes = static_cast<size_t>((x1 - x0) * (db / 8));
+    auto rowIn = [&](int64_t y) { return src.Row(static_cast<int>(srcY + (y - y0))) + srcX * (sb / 8); };
+    auto rowOut = [&](int64_t y) { return dst.Row(static_cast<int>(y)) + x0 * (db / 8); };
+
+    // One layout on both sides (the common case): rows move as they are.
+    if (src.layout == dst.layout && (sb != 8 || src.palette == dst.palette)) {
+        for (int64_t y = y0; y < y1; ++y) {
+            const uint8_t* in = rowIn(y);
+            uint8_t* out = rowOut(y);
+            if (!srcKey) std::memcpy(out, in, rowBytes);
+            else if (db == 32)
+                KeyedRow(reinterpret_cast<const uint32_t*>(in), reinterpret_cast<uint32_t*>(out), x1 - x0, key);
+            else if (db == 16)
+                KeyedRow(reinterpret_cast<const uint16_t*>(in), reinterpret_cast<uint16_t*>(out), x1 - x0,
+                         static_cast<uint16_t>(key));
+            else
+                KeyedRow(in, out, x1 - x0, static_cast<uint8_t>(key));
         }
-        if (convert.Identity() && db == 32) {
-            KeyedRow(reinterpret_cast<const uint32_t*>(in), reinterpret_cast<uint32_t*>(out), x1 - x0, key);
-            continue;
-        }
-        if (convert.Identity() && db == 16) {
-            KeyedRow(reinterpret_cast<const uint16_t*>(in), reinterpret_cast<uint16_t*>(out), x1 - x0,
-                     static_cast<uint16_t>(key));
-            continue;
-        }
-        convertRow(in, out, x1 - x0, convert, srcKey ? &key : nullptr);
+        return;
     }
+
+    const PixelConverter convert(src, dst);
+    const RowConverter convertRow = RowConverterFor(sb, db);
+    for (int64_t y = y0; y < y1; ++y) convertRow(rowIn(y), rowOut(y), x1 - x0, convert, srcKey ? &key : nullptr);
 }
 
 namespace {

@@ -85,7 +85,7 @@ private:
     Field fromFields_[3], toFields_[3];
     // Per source channel: each field value mapped to its bits in the destination.
     bool tabled_ = false;
-    uint32_t tables_[3][256] = {};
+    uint32_t tables_[3][256];  // filled only when tabled_; left unset otherwise (built per copy)
     mutable uint32_t lastIn_ = 0, lastOut_ = 0;
     mutable bool cached_ = false;
 };
