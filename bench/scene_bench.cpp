@@ -5,34 +5,23 @@
 //   build/tolvi_bench --benchmark_filter='Scene|Present|FrameMemcpy'
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "draw/blit.hpp"
 #include "draw/display.hpp"
 #include "draw/display_state.hpp"
-#include "draw/object_table.hpp"
-#include "draw/text.hpp"
-#include "effects/effects.hpp"
-#include "movie/movie.hpp"
-#include "platform/display/faults.hpp"
-#include "platform/gdi/gdi.hpp"
 #include "platform/gdi/screen.hpp"
-#include "platform/headless/headless.hpp"
 #include "platform/system/clock.hpp"
 #include "platform/system/files.hpp"
 #include "platform/window/window.hpp"
-#include "resources/builtin.hpp"
-#include "scene/flake_field.hpp"
-#include "scene/flake_sheets.hpp"
-#include "scene/overlay_state.hpp"
 #include "scene/pacing.hpp"
 #include "scene/scene.hpp"
-#include "scene/scene_objects.hpp"
 #include "settings/settings.hpp"
 #include "shell/shell.hpp"
 #include "shell/shell_state.hpp"
+#include "tests/system/fresh_process.hpp"
 
 namespace tolvi {
 namespace {
@@ -45,33 +34,13 @@ struct RunShape {
 
 // A saver run up to the end of StartScene, on a desktop with some detail.
 void StartRun(const RunShape& shape) {
-    plat::headless::Reset();
-    plat::gdi::SetBuiltinResources(kBuiltinBitmaps);
+    systest::FreshProcess();
     plat::OverrideModuleFileName("/nonexistent/tolvi05.scr");  // no pictures or settings beside it
     plat::ResetScreen(shape.width, shape.height, 32);
     plat::PixelBuffer& desktop = plat::Screen().desktop;
     for (int y = 0; y < shape.height; ++y)
         for (int x = 0; x < shape.width; ++x)
             desktop.SetColour(x, y, plat::Rgb(x * 255 / shape.width, y * 255 / shape.height, (x ^ y) & 0xFF));
-
-    gSettings = Settings{};
-    gShell = ShellState{};
-    gInput = InputState{};
-    gCapture = DesktopCapture{};
-    gDisplay = DisplayState{};
-    for (DrawObject& entry : gObjects) entry = DrawObject{};
-    gText = TextState{};
-    gFpsMeter = FpsMeter{};
-    gCpuMeter = CpuMeter{};
-    gScene = SceneObjects{};
-    gPacing = PacingState{};
-    gOverlay = OverlayState{};
-    gMovie = MovieState{};
-    gMotion = MotionTables{};
-    gSheets = FlakeSheets{};
-    static const FlakeField kEmptyField{};
-    gFlakeField = kEmptyField;
-    std::srand(1);
 
     gSettings.FORCESIZE = 0;
     gSettings.COLORBIT = shape.depth;
@@ -87,15 +56,7 @@ void StartRun(const RunShape& shape) {
     plat::RegisterWindowClass(plat::WindowClass{"DEFAULT", plat::DefWindowProc, "", false});
     gShell.MainWindow = plat::CreateWindow("DEFAULT", "tolvi", plat::style::Popup, 0, 0, shape.width, shape.height);
     plat::ShowWindow(gShell.MainWindow, plat::ShowCommand::Show);
-
-    const plat::WindowId desktopWindow = plat::DesktopWindow();
-    gCapture.DesktopRect = plat::GetWindowRect(desktopWindow);
-    plat::gdi::Dc* screen = plat::gdi::GetWindowDC(desktopWindow);
-    gCapture.dc = plat::gdi::CreateCompatibleDC(screen);
-    gCapture.bitmap = plat::gdi::CreateCompatibleBitmap(screen, shape.width, shape.height);
-    gCapture.previousBitmap = plat::gdi::SelectBitmap(gCapture.dc, gCapture.bitmap);
-    plat::gdi::BitBlt(gCapture.dc, 0, 0, shape.width, shape.height, screen, 0, 0);
-    plat::gdi::ReleaseWindowDC(desktopWindow, screen);
+    systest::CaptureDesktop();
 
     StartScene();
 }

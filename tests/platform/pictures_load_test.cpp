@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gdi_support.hpp"
+#include "tests/support/bmp.hpp"
 
 namespace plat::testing {
 namespace {
@@ -24,14 +25,8 @@ struct BmpSpec {
     uint32_t masks[3] = {0, 0, 0};     // bit fields: red, green, blue
 };
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
+using testsupport::PutLe16;
+using testsupport::PutLe32;
 
 constexpr int kW = 5, kH = 3;
 
@@ -102,22 +97,22 @@ std::vector<uint8_t> MakeBmp(const BmpSpec& spec, int width = kW, int height = k
     std::vector<uint8_t> out;
     out.push_back('B');
     out.push_back('M');
-    Put32(out, offset + static_cast<uint32_t>(pixels.size()));
-    Put32(out, 0);
-    Put32(out, offset);
-    Put32(out, 40);
-    Put32(out, static_cast<uint32_t>(width));
-    Put32(out, static_cast<uint32_t>(spec.topDown ? -height : height));
-    Put16(out, 1);
-    Put16(out, static_cast<uint32_t>(spec.bpp));
-    Put32(out, spec.compression);
-    Put32(out, static_cast<uint32_t>(pixels.size()));
-    Put32(out, 2835);
-    Put32(out, 2835);
-    Put32(out, static_cast<uint32_t>(palette.size()));
-    Put32(out, 0);
+    PutLe32(out, offset + static_cast<uint32_t>(pixels.size()));
+    PutLe32(out, 0);
+    PutLe32(out, offset);
+    PutLe32(out, 40);
+    PutLe32(out, static_cast<uint32_t>(width));
+    PutLe32(out, static_cast<uint32_t>(spec.topDown ? -height : height));
+    PutLe16(out, 1);
+    PutLe16(out, static_cast<uint32_t>(spec.bpp));
+    PutLe32(out, spec.compression);
+    PutLe32(out, static_cast<uint32_t>(pixels.size()));
+    PutLe32(out, 2835);
+    PutLe32(out, 2835);
+    PutLe32(out, static_cast<uint32_t>(palette.size()));
+    PutLe32(out, 0);
     if (spec.compression == 3)
-        for (uint32_t m : spec.masks) Put32(out, m);
+        for (uint32_t m : spec.masks) PutLe32(out, m);
     for (Colour c : palette) {
         out.push_back(static_cast<uint8_t>(BlueOf(c)));
         out.push_back(static_cast<uint8_t>(GreenOf(c)));

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/profile.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -43,17 +44,8 @@ private:
     std::string path_;
 };
 
-void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::GetFile;
+using testsupport::PutFile;
 
 std::string ReadString(const char* section, const char* key, const std::string& file, const char* def = "DEF",
                        size_t size = 256) {
@@ -97,7 +89,7 @@ TEST(ProfileRead, IntegersFollowTheLeadingNumberRules) {
     TempDir dir;
     const std::string file = dir.File("t.ini");
     for (const IntCase& c : cases) {
-        Put(file, c.content);
+        PutFile(file, c.content);
         EXPECT_EQ(plat::GetPrivateProfileInt(c.section, c.key, 99, file), c.expected) << c.content;
     }
 }
@@ -105,7 +97,7 @@ TEST(ProfileRead, IntegersFollowTheLeadingNumberRules) {
 TEST(ProfileRead, StringsAreCutToTheBufferAndTerminated) {
     TempDir dir;
     const std::string file = dir.File("t.ini");
-    Put(file, "[a]\r\nk =  hello world  \r\nempty=\r\n");
+    PutFile(file, "[a]\r\nk =  hello world  \r\nempty=\r\n");
     EXPECT_EQ(ReadString("a", "k", file), "hello world");
     EXPECT_EQ(ReadString("A", "K", file, "DEF", 6), "hello");
     EXPECT_EQ(ReadString("a", "k", file, "DEF", 1), "");
@@ -167,10 +159,10 @@ TEST(ProfileWrite, SetsOneKeyAndKeepsEveryOtherByte) {
     const std::string file = dir.File("t.ini");
     for (const WriteCase& c : cases) {
         ::unlink(file.c_str());
-        if (c.before != nullptr) Put(file, c.before);
+        if (c.before != nullptr) PutFile(file, c.before);
         EXPECT_TRUE(plat::WritePrivateProfileString(c.section, c.key, c.value, file))
             << (c.before ? c.before : "(no file)");
-        EXPECT_EQ(Get(file), c.after) << (c.before ? c.before : "(no file)");
+        EXPECT_EQ(GetFile(file), c.after) << (c.before ? c.before : "(no file)");
     }
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.ini"}) << "no temporary file is left behind";
 }
@@ -178,7 +170,7 @@ TEST(ProfileWrite, SetsOneKeyAndKeepsEveryOtherByte) {
 TEST(ProfileWrite, KeepsTheFileModeAndWritesThroughALink) {
     TempDir dir;
     const std::string file = dir.File("t.ini");
-    Put(file, "[s]\nA=1\n");
+    PutFile(file, "[s]\nA=1\n");
     ::chmod(file.c_str(), 0640);
     ASSERT_TRUE(plat::WritePrivateProfileString("s", "A", "2", file));
     struct stat st {};
@@ -191,7 +183,7 @@ TEST(ProfileWrite, KeepsTheFileModeAndWritesThroughALink) {
     struct stat lst {};
     ASSERT_EQ(::lstat(link.c_str(), &lst), 0);
     EXPECT_TRUE(S_ISLNK(lst.st_mode));
-    EXPECT_EQ(Get(file), "[s]\nA=3\n");
+    EXPECT_EQ(GetFile(file), "[s]\nA=3\n");
 }
 
 TEST(ProfileWrite, RoundTripsCp932Bytes) {
@@ -199,18 +191,18 @@ TEST(ProfileWrite, RoundTripsCp932Bytes) {
     const std::string file = dir.File("t.ini");
     // "デスクトップ" and "表示" in CP932: the second bytes include '\' (0x5C) and '[' range bytes.
     const std::string japanese = "\x83\x66\x83\x58\x83\x4E\x83\x67\x83\x62\x83\x76\x95\x5C\x8E\xA6";
-    Put(file, "; " + japanese + "\r\n[s]\r\nold=" + japanese + "\r\n");
+    PutFile(file, "; " + japanese + "\r\n[s]\r\nold=" + japanese + "\r\n");
     ASSERT_TRUE(plat::WritePrivateProfileString("s", "Wallpaper", japanese.c_str(), file));
     EXPECT_EQ(ReadString("s", "Wallpaper", file), japanese);
     EXPECT_EQ(ReadString("s", "old", file), japanese);
-    EXPECT_EQ(Get(file), "; " + japanese + "\r\n[s]\r\nold=" + japanese + "\r\nWallpaper=" + japanese + "\r\n");
+    EXPECT_EQ(GetFile(file), "; " + japanese + "\r\n[s]\r\nold=" + japanese + "\r\nWallpaper=" + japanese + "\r\n");
 }
 
 TEST(ProfileWrite, LongValuesAndLongLinesWork) {
     TempDir dir;
     const std::string file = dir.File("t.ini");
     const std::string big(300000, 'v');
-    Put(file, "[s]\n" + std::string(1 << 20, 'j') + "\nK=" + big + "\n");
+    PutFile(file, "[s]\n" + std::string(1 << 20, 'j') + "\nK=" + big + "\n");
     EXPECT_EQ(ReadString("s", "K", file, "", 2048), big.substr(0, 2047));
     const std::string bigger(500000, 'w');
     ASSERT_TRUE(plat::WritePrivateProfileString("s", "K", bigger.c_str(), file));
@@ -222,9 +214,9 @@ TEST(ProfileWrite, FailsWithoutTouchingAnythingWhenTheFileCannotBeWritten) {
     // A folder that does not exist.
     EXPECT_FALSE(plat::WritePrivateProfileString("s", "A", "1", dir.File("no/such/t.ini")));
     // A "folder" that is a file.
-    Put(dir.File("plain"), "x");
+    PutFile(dir.File("plain"), "x");
     EXPECT_FALSE(plat::WritePrivateProfileString("s", "A", "1", dir.File("plain/t.ini")));
-    EXPECT_EQ(Get(dir.File("plain")), "x");
+    EXPECT_EQ(GetFile(dir.File("plain")), "x");
     // The name of a folder, and a file system that refuses new files.
     EXPECT_FALSE(plat::WritePrivateProfileString("s", "A", "1", dir.path()));
     EXPECT_FALSE(plat::WritePrivateProfileString("s", "A", "1", "/proc/self/tolvi.ini"));
@@ -232,19 +224,19 @@ TEST(ProfileWrite, FailsWithoutTouchingAnythingWhenTheFileCannotBeWritten) {
 
     // A file too large to be rewritten safely stays as it is.
     const std::string huge = dir.File("huge.ini");
-    Put(huge, "[s]\nA=1\n");
+    PutFile(huge, "[s]\nA=1\n");
     ASSERT_EQ(::truncate(huge.c_str(), 17 << 20), 0);
     EXPECT_FALSE(plat::WritePrivateProfileString("s", "A", "2", huge));
-    EXPECT_EQ(Get(huge).substr(0, 8), "[s]\nA=1\n");
+    EXPECT_EQ(GetFile(huge).substr(0, 8), "[s]\nA=1\n");
 
     // A read-only folder (only meaningful when permissions apply to us).
     if (::geteuid() != 0) {
         const std::string ro = dir.File("ro");
         ASSERT_EQ(::mkdir(ro.c_str(), 0755), 0);
-        Put(ro + "/t.ini", "[s]\nA=1\n");
+        PutFile(ro + "/t.ini", "[s]\nA=1\n");
         ASSERT_EQ(::chmod(ro.c_str(), 0555), 0);
         EXPECT_FALSE(plat::WritePrivateProfileString("s", "A", "2", ro + "/t.ini"));
-        EXPECT_EQ(Get(ro + "/t.ini"), "[s]\nA=1\n");
+        EXPECT_EQ(GetFile(ro + "/t.ini"), "[s]\nA=1\n");
         ::chmod(ro.c_str(), 0755);
     }
     std::vector<std::string> entries = dir.Entries();
@@ -263,7 +255,7 @@ TEST(ProfileFuzz, BinaryGarbageNeverBreaksReadsOrWrites) {
             const unsigned r = random();
             b = r % 3 == 0 ? static_cast<char>(r >> 8) : alphabet[(r >> 8) % (sizeof alphabet - 1)];
         }
-        Put(file, bytes);
+        PutFile(file, bytes);
         char out[64];
         plat::GetPrivateProfileString("a", "k", "d", out, sizeof out, file);
         plat::GetPrivateProfileInt("A", "K", 0, file);
@@ -289,7 +281,7 @@ TEST(ProfileWinIni, PathComesFromTheSetterOrTheConfigFolder) {
 
     TempDir dir;
     const std::string winIni = dir.File("win.ini");
-    Put(winIni, "[Desktop]\r\nWallpaper=C:\\snow.bmp\r\nTileWallpaper=1\r\n");
+    PutFile(winIni, "[Desktop]\r\nWallpaper=C:\\snow.bmp\r\nTileWallpaper=1\r\n");
     plat::SetWinIniPath(winIni);
     EXPECT_EQ(plat::WinIniPath(), winIni);
     char out[260];

@@ -130,7 +130,7 @@ TEST_F(Blits, GrabCopiesTheTargetToTheObjectOrigin) {
 }
 
 TEST_F(Blits, EveryCopyThatFindsLossRestores) {
-    SetResources({{"pic.bmp", SolidBmp(4, 4, 0x0000FF)}});
+    SetResources({{"pic.bmp", SolidBmp24(4, 4, 0x0000FF)}});
     const ObjectId picture = voDraw::LoadObject("pic.bmp", 1);
     ASSERT_NE(picture, 0);
     struct Case {

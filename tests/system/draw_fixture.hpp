@@ -1,71 +1,32 @@
 // A fresh process for the drawing library: records at their start values, a
-// headless screen and main window, a virtual clock, a program folder of its
-// own and a small table of built-in pictures.
+// 1024x768x32 screen and a main window with no window back end behind them,
+// the virtual clock, a program folder of its own and a small table of
+// built-in pictures.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "draw/display.hpp"
 #include "draw/object_table.hpp"
 #include "draw/objects.hpp"
 #include "draw/text.hpp"
-#include "platform/display/faults.hpp"
 #include "platform/gdi/screen.hpp"
-#include "platform/headless/records.hpp"
-#include "platform/headless/virtual_clock.hpp"
-#include "platform/system/files.hpp"
 #include "platform/window/window.hpp"
 #include "platform/window/window_backend.hpp"
 #include "shell/shell_state.hpp"
+#include "tests/support/bmp.hpp"
+#include "tests/system/process_fixture.hpp"
 
 namespace tolvi::drawtest {
 
-// A 24-bit bottom-up BMP of `pixels` (0x00BBGGRR, row by row from the top).
-inline std::vector<unsigned char> MakeBmp(int width, int height, const std::vector<plat::Colour>& pixels) {
-    const int rowBytes = (width * 3 + 3) & ~3;
-    const uint32_t dataSize = static_cast<uint32_t>(rowBytes * height);
-    std::vector<unsigned char> out(54 + dataSize, 0);
-    auto put16 = [&](size_t at, uint32_t v) {
-        out[at] = v & 0xFF;
-        out[at + 1] = v >> 8 & 0xFF;
-    };
-    auto put32 = [&](size_t at, uint32_t v) {
-        put16(at, v & 0xFFFF);
-        put16(at + 2, v >> 16);
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(2, static_cast<uint32_t>(out.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(width));
-    put32(22, static_cast<uint32_t>(height));
-    put16(26, 1);
-    put16(28, 24);
-    put32(34, dataSize);
-    for (int y = 0; y < height; ++y) {
-        unsigned char* row = out.data() + 54 + static_cast<size_t>(height - 1 - y) * rowBytes;
-        for (int x = 0; x < width; ++x) {
-            const plat::Colour c = pixels[static_cast<size_t>(y) * width + x];
-            row[x * 3] = static_cast<unsigned char>(plat::BlueOf(c));
-            row[x * 3 + 1] = static_cast<unsigned char>(plat::GreenOf(c));
-            row[x * 3 + 2] = static_cast<unsigned char>(plat::RedOf(c));
-        }
-    }
-    return out;
-}
-
-inline std::vector<unsigned char> SolidBmp(int width, int height, plat::Colour colour) {
-    return MakeBmp(width, height, std::vector<plat::Colour>(static_cast<size_t>(width) * height, colour));
-}
+using testsupport::Bmp24;
+using testsupport::SolidBmp24;
 
 // Raw pixel access through a lock.
 inline uint32_t RawPixel(plat::dd::Surface* surface, int x, int y) {
@@ -100,34 +61,16 @@ void Paint(plat::dd::Surface* surface, F f) {
     surface->Unlock();
 }
 
-class DrawFixture : public ::testing::Test {
+class DrawFixture : public systest::ProcessFixture {
 protected:
     void SetUp() override {
-        plat::wm::Reset();
+        ProcessFixture::SetUp();
+        if (HasFatalFailure()) return;
+        // The library alone: windows without a back end behind them, no built-in pictures.
         plat::SetWindowBackend(nullptr);
-        plat::headless::Recorded() = plat::headless::Records{};
-        plat::dd::ResetFaults();
-        ASSERT_TRUE(plat::ResetScreen(1024, 768, 32));
-        plat::headless::VirtualClockInstance().Set(10000);
-        plat::SetClock(&plat::headless::VirtualClockInstance());
-
-        gDisplay = DisplayState{};
-        gPixelFormat = PixelFormat{};
-        for (DrawObject& entry : gObjects) entry = DrawObject{};
-        gKeyColor = 0;
-        gShell = ShellState{};
-        gInput = InputState{};
-        gText = TextState{};
-        gFpsMeter = FpsMeter{};
-        gCpuMeter = CpuMeter{};
-
-        char pattern[] = "/tmp/tolvi_draw_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        plat::OverrideModuleFileName(dir_ + "/tolvi05.scr");
-
-        resources_.clear();
+        SetTime(10000);
         plat::gdi::SetBuiltinResources(kNoResources);
+        resources_.clear();
 
         ASSERT_TRUE(plat::RegisterWindowClass(plat::WindowClass{"DEFAULT", plat::DefWindowProc, "", false}));
         gShell.MainWindow = plat::CreateWindow("DEFAULT", "tolvi", plat::style::Popup, 0, 0, 640, 480);
@@ -140,11 +83,7 @@ protected:
         ReleaseSoundAndFont();
         gDisplay = DisplayState{};
         plat::gdi::SetBuiltinResources(kNoResources);
-        plat::OverrideModuleFileName("");
-        plat::SetClock(nullptr);
-        plat::dd::ResetFaults();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
+        ProcessFixture::TearDown();
     }
 
     // What the exit path releases after ShutdownDisplay.
@@ -163,11 +102,6 @@ protected:
         ASSERT_EQ(voDraw::Screen(width, height, placement), 1);
     }
 
-    void WriteFile(const std::string& name, const std::vector<unsigned char>& bytes) {
-        std::ofstream out(dir_ + "/" + name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-
     // Replaces the built-in pictures with these (name, bytes) pairs.
     void SetResources(std::vector<std::pair<std::string, std::vector<unsigned char>>> entries) {
         resources_ = std::move(entries);
@@ -176,10 +110,6 @@ protected:
         table_.push_back({nullptr, nullptr, 0});
         plat::gdi::SetBuiltinResources(table_.data());
     }
-
-    const std::vector<plat::headless::BoxRecord>& Boxes() { return plat::headless::Recorded().boxes; }
-
-    std::string dir_;
 
 private:
     static constexpr plat::gdi::BuiltinResource kNoResources[] = {{nullptr, nullptr, 0}};

@@ -35,7 +35,7 @@ protected:
 TEST_F(ObjectTable, NamesUpToThirtyCharactersLoad) {
     const std::string thirty(30, 'a');
     const std::string thirtyOne(31, 'b');
-    SetResources({{thirty, SolidBmp(2, 2, kRed)}, {thirtyOne, SolidBmp(2, 2, kRed)}});
+    SetResources({{thirty, SolidBmp24(2, 2, kRed)}, {thirtyOne, SolidBmp24(2, 2, kRed)}});
 
     EXPECT_EQ(voDraw::LoadObject(thirty.c_str(), 1), 2);
     EXPECT_EQ(voDraw::LoadObject(thirtyOne.c_str(), 1), 0);
@@ -48,7 +48,7 @@ TEST_F(ObjectTable, NamesUpToThirtyCharactersLoad) {
 }
 
 TEST_F(ObjectTable, HundredAndEightEntriesThenLowestFreeFirst) {
-    SetResources({{"dot.bmp", SolidBmp(1, 1, kRed)}});
+    SetResources({{"dot.bmp", SolidBmp24(1, 1, kRed)}});
     for (int i = 0; i < 108; ++i) {
         const ObjectId id = i % 2 ? voDraw::LoadObject("dot.bmp", 1) : voDraw::CreateObject(4, 3, 1);
         ASSERT_EQ(id, 2 + i);
@@ -69,8 +69,8 @@ TEST_F(ObjectTable, HundredAndEightEntriesThenLowestFreeFirst) {
 }
 
 TEST_F(ObjectTable, FileBesideTheProgramComesBeforeTheResource) {
-    SetResources({{"snow.bmp", SolidBmp(5, 4, kRed)}});
-    WriteFile("snow.bmp", SolidBmp(3, 2, kBlue));
+    SetResources({{"snow.bmp", SolidBmp24(5, 4, kRed)}});
+    WriteFile("snow.bmp", SolidBmp24(3, 2, kBlue));
 
     const ObjectId fromFile = voDraw::LoadObject("snow.bmp", 1);
     ASSERT_EQ(fromFile, 2);
@@ -100,7 +100,7 @@ TEST_F(ObjectTable, FileBesideTheProgramComesBeforeTheResource) {
 TEST_F(ObjectTable, BrokenFileFallsBackToTheResourceOrFails) {
     WriteFile("frame.bmp", {'B', 'M', 0x10, 0x00, 0x01});
     EXPECT_EQ(voDraw::LoadObject("frame.bmp", 1), 0);
-    SetResources({{"frame.bmp", SolidBmp(6, 6, kRed)}});
+    SetResources({{"frame.bmp", SolidBmp24(6, 6, kRed)}});
     const ObjectId id = voDraw::LoadObject("frame.bmp", 1);
     ASSERT_EQ(id, 3);
     EXPECT_EQ(gObjects[id].width, 6);
@@ -110,7 +110,7 @@ TEST_F(ObjectTable, BrokenFileFallsBackToTheResourceOrFails) {
 TEST_F(ObjectTable, ProgramFolderTooLongForThePathSkipsTheFile) {
     // Folder plus name needs more than 255 bytes: the file cannot be named.
     plat::OverrideModuleFileName("/" + std::string(240, 'd') + "/tolvi05.scr");
-    SetResources({{"snow.bmp", SolidBmp(2, 3, kRed)}});
+    SetResources({{"snow.bmp", SolidBmp24(2, 3, kRed)}});
     const ObjectId id = voDraw::LoadObject("snow.bmp", 1);
     ASSERT_EQ(id, 2);
     EXPECT_EQ(gObjects[id].height, 3);
@@ -160,14 +160,14 @@ TEST_F(ObjectTable, UnusableSizesFailWithTheSpriteBox) {
 }
 
 TEST_F(ObjectTable, PictureTooLargeForASurfaceFailsCleanly) {
-    SetResources({{"wide.bmp", SolidBmp(16385, 1, kRed)}});
+    SetResources({{"wide.bmp", SolidBmp24(16385, 1, kRed)}});
     EXPECT_EQ(voDraw::LoadObject("wide.bmp", 1), 0);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"voDraw::LoadObject : BMPファイルを読み込めません"}));
     EXPECT_EQ(gObjects[2].surface, nullptr);
 }
 
 TEST_F(ObjectTable, SwapObjectReplacesThePictureInPlace) {
-    SetResources({{"a.bmp", SolidBmp(2, 2, kRed)}, {"b.bmp", SolidBmp(7, 5, kBlue)}});
+    SetResources({{"a.bmp", SolidBmp24(2, 2, kRed)}, {"b.bmp", SolidBmp24(7, 5, kBlue)}});
     const ObjectId id = voDraw::LoadObject("a.bmp", 1);
     ASSERT_EQ(id, 2);
     const int live = plat::dd::LiveSurfaces();
@@ -249,7 +249,7 @@ TEST_F(ObjectTable, MatchColorOnFiveSixFive) {
 TEST_F(ObjectTable, KeyColourOfNewPicturesIsSkippedByKeyedCopies) {
     // Green is the key: the keyed copy leaves those pixels of the target alone.
     SetKeyColor(kGreen);
-    SetResources({{"pair.bmp", MakeBmp(2, 1, {kGreen, kBlue})}});
+    SetResources({{"pair.bmp", Bmp24(2, 1, {kGreen, kBlue})}});
     const ObjectId id = voDraw::LoadObject("pair.bmp", 1);
     ASSERT_EQ(id, 2);
     EXPECT_EQ(gObjects[id].colorKey, static_cast<int32_t>(kGreen));
@@ -279,8 +279,8 @@ TEST_F(ObjectTable, ClearObjectAndClearTargetRectFillWithZero) {
 }
 
 TEST_F(ObjectTable, RestoreAfterLossReloadsPicturesWithTheirKeys) {
-    WriteFile("snow.bmp", SolidBmp(3, 3, kBlue));
-    SetResources({{"glitter.bmp", SolidBmp(2, 2, kRed)}});
+    WriteFile("snow.bmp", SolidBmp24(3, 3, kBlue));
+    SetResources({{"glitter.bmp", SolidBmp24(2, 2, kRed)}});
     SetKeyColor(kGreen);
     const ObjectId fromFile = voDraw::LoadObject("snow.bmp", 1);
     SetKeyColor(kBlue);
@@ -325,7 +325,7 @@ TEST_F(ObjectTable, RestoreAfterLossReloadsPicturesWithTheirKeys) {
 }
 
 TEST_F(ObjectTable, BlitThatFindsLossRestores) {
-    SetResources({{"glitter.bmp", SolidBmp(2, 2, kRed)}});
+    SetResources({{"glitter.bmp", SolidBmp24(2, 2, kRed)}});
     const ObjectId id = voDraw::LoadObject("glitter.bmp", 1);
     plat::dd::LoseAllSurfaces();
     CopyOpaque(0, 0, id, 0, 0, 2, 2);

@@ -42,38 +42,12 @@
 #include "settings/settings.hpp"
 #include "shell/shell.hpp"
 #include "shell/shell_state.hpp"
+#include "tests/support/bmp.hpp"
+#include "tests/system/process_fixture.hpp"
 
 namespace tolvi::scenetest {
 
-// A 24-bit bottom-up BMP of `pixels` (0x00BBGGRR, row by row from the top).
-inline std::vector<unsigned char> Bmp24(int width, int height, const std::vector<plat::Colour>& pixels) {
-    const int rowBytes = (width * 3 + 3) & ~3;
-    const uint32_t dataSize = static_cast<uint32_t>(rowBytes * height);
-    std::vector<unsigned char> out(54 + dataSize, 0);
-    auto put = [&](size_t at, uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<unsigned char>(v >> (8 * i) & 0xFF);
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    put(2, static_cast<uint32_t>(out.size()), 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, static_cast<uint32_t>(width), 4);
-    put(22, static_cast<uint32_t>(height), 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
-    put(34, dataSize, 4);
-    for (int y = 0; y < height; ++y) {
-        unsigned char* row = out.data() + 54 + static_cast<size_t>(height - 1 - y) * rowBytes;
-        for (int x = 0; x < width; ++x) {
-            const plat::Colour c = pixels[static_cast<size_t>(y) * width + x];
-            row[x * 3] = static_cast<unsigned char>(plat::BlueOf(c));
-            row[x * 3 + 1] = static_cast<unsigned char>(plat::GreenOf(c));
-            row[x * 3 + 2] = static_cast<unsigned char>(plat::RedOf(c));
-        }
-    }
-    return out;
-}
+using testsupport::Bmp24;
 
 // Pixels of a surface through one lock.
 struct SurfacePixels {
@@ -167,40 +141,13 @@ private:
     std::function<uint32_t()> nextWork_ = [] { return 0u; };
 };
 
-class SceneFixture : public ::testing::Test {
+class SceneFixture : public systest::ProcessFixture {
 protected:
     void SetUp() override {
-        plat::headless::Reset();
-        plat::dd::ResetFaults();
-        plat::headless::VirtualClockInstance().Set(100000);
-
-        gSettings = Settings{};
-        gShell = ShellState{};
-        gInput = InputState{};
-        gCapture = DesktopCapture{};
-        gDisplay = DisplayState{};
-        gPixelFormat = PixelFormat{};
-        for (DrawObject& entry : gObjects) entry = DrawObject{};
-        gKeyColor = 0;
-        gText = TextState{};
-        gFpsMeter = FpsMeter{};
-        gCpuMeter = CpuMeter{};
-        gEffectFlags = EffectFlags{};
-        gScene = SceneObjects{};
-        gPacing = PacingState{};
-        gOverlay = OverlayState{};
-        gMovie = MovieState{};
-        gMotion = MotionTables{};
-        gSheets = FlakeSheets{};
-        static const FlakeField kEmptyField{};
-        gFlakeField = kEmptyField;
+        ProcessFixture::SetUp();
+        if (HasFatalFailure()) return;
+        SetTime(100000);
         std::srand(7);
-
-        char pattern[] = "/tmp/tolvi_scene_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        plat::OverrideModuleFileName(dir_ + "/tolvi05.scr");
-        plat::gdi::SetBuiltinResources(kBuiltinBitmaps);
 
         // Quiet defaults for tests: 32 bits, no softening (so colours stay exact), no frame.
         gSettings.COLORBIT = 32;
@@ -216,18 +163,7 @@ protected:
         ReleaseSound();
         delete gDisplay.fontRecord;
         gDisplay = DisplayState{};
-        if (gCapture.dc != nullptr) {
-            plat::gdi::SelectBitmap(gCapture.dc, gCapture.previousBitmap);
-            plat::gdi::DeleteBitmap(gCapture.bitmap);
-            plat::gdi::DeleteDC(gCapture.dc);
-        }
-        gCapture = DesktopCapture{};
-        plat::OverrideModuleFileName("");
-        plat::SetClock(nullptr);
-        plat::dd::ResetFaults();
-        plat::headless::ResetPriorityState();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
+        ProcessFixture::TearDown();
     }
 
     // The desktop: its size, depth and picture.
@@ -260,7 +196,7 @@ protected:
         ASSERT_NE(gShell.MainWindow, 0u);
         plat::ShowWindow(gShell.MainWindow, plat::ShowCommand::Show);
         gCapture.DesktopRect = desktop;
-        if (gSettings.USEDESKTOP == 1 && gSettings.WALLPAPERONLY != 1) CaptureDesktop();
+        if (gSettings.USEDESKTOP == 1 && gSettings.WALLPAPERONLY != 1) systest::CaptureDesktop();
         StartScene();
     }
 
@@ -271,27 +207,7 @@ protected:
         gShell.FirstFrame = false;
     }
 
-    void WriteFile(const std::string& name, const std::vector<unsigned char>& bytes) {
-        std::ofstream out(dir_ + "/" + name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-
-    const std::vector<plat::headless::BoxRecord>& Boxes() { return plat::headless::Recorded().boxes; }
-
     plat::dd::Surface* Work() { return gObjects[gScene.WorkBuffer].surface; }
-
-    std::string dir_;
-
-private:
-    static void CaptureDesktop() {
-        const plat::WindowId desktop = plat::DesktopWindow();
-        plat::gdi::Dc* screen = plat::gdi::GetWindowDC(desktop);
-        gCapture.dc = plat::gdi::CreateCompatibleDC(screen);
-        gCapture.bitmap = plat::gdi::CreateCompatibleBitmap(screen, gCapture.DesktopRect.right, gCapture.DesktopRect.bottom);
-        gCapture.previousBitmap = plat::gdi::SelectBitmap(gCapture.dc, gCapture.bitmap);
-        plat::gdi::BitBlt(gCapture.dc, 0, 0, gCapture.DesktopRect.right, gCapture.DesktopRect.bottom, screen, 0, 0);
-        plat::gdi::ReleaseWindowDC(desktop, screen);
-    }
 };
 
 }  // namespace tolvi::scenetest

@@ -13,21 +13,13 @@
 #include "platform/system/files.hpp"
 #include "platform/system/profile.hpp"
 #include "settings/settings.hpp"
+#include "tests/support/files.hpp"
 
 namespace tolvi {
 namespace {
 
-void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::GetFile;
+using testsupport::PutFile;
 
 // Every member set to a value no read would produce from an empty file, so a
 // field the reader forgets shows up.
@@ -68,7 +60,7 @@ protected:
     }
     std::string Ini() const { return dir_ + "/tolvi.ini"; }
     void Load(const std::string& content) {
-        Put(Ini(), content);
+        PutFile(Ini(), content);
         gSettings = Scrambled();
         ASSERT_EQ(LoadSettings("tolvi.ini"), 1);
     }
@@ -85,7 +77,7 @@ TEST_F(SettingsFile, ProgramDirEndsWithTheSeparator) {
 
 TEST_F(SettingsFile, AnEmptyOrMissingFileGivesEveryDefault) {
     for (bool present : {true, false}) {
-        if (present) Put(Ini(), ""); else ::unlink(Ini().c_str());
+        if (present) PutFile(Ini(), ""); else ::unlink(Ini().c_str());
         gSettings = Scrambled();
         ASSERT_EQ(LoadSettings("tolvi.ini"), 1);
         const Settings& s = gSettings;
@@ -291,7 +283,7 @@ TEST_F(SettingsFile, TheWallpaperBlendIsAPercentageInRange) {
 }
 
 TEST_F(SettingsFile, DesktopValuesComeFromWinIniAndAreChecked) {
-    Put(dir_ + "/win.ini",
+    PutFile(dir_ + "/win.ini",
         "[Desktop]\r\nWallpaper=C:\\WINDOWS\\雪.bmp\r\nTileWallpaper=1\r\nWallpaperStyle=2\r\nPattern=" +
             std::string(100, 'p') + "\r\n");
     Load("");
@@ -300,7 +292,7 @@ TEST_F(SettingsFile, DesktopValuesComeFromWinIniAndAreChecked) {
     EXPECT_EQ(gSettings.WallpaperStyle, 0);
     EXPECT_EQ(std::string(gSettings.Pattern), std::string(63, 'p'));
 
-    Put(dir_ + "/win.ini", "[desktop]\nTileWallpaper=2\nWallpaperStyle=1\nWallpaper=" + std::string(400, 'w'));
+    PutFile(dir_ + "/win.ini", "[desktop]\nTileWallpaper=2\nWallpaperStyle=1\nWallpaper=" + std::string(400, 'w'));
     Load("");
     EXPECT_EQ(gSettings.TileWallpaper, 0);
     EXPECT_EQ(gSettings.WallpaperStyle, 1);
@@ -355,7 +347,7 @@ TEST_F(SettingsFile, SavingWritesEveryKeyInOrderIntoANewFile) {
     gSettings.ResolutionList[1] = {1024, 768, 32};
     gSettings.ResolutionCount = 2;
     ASSERT_EQ(SaveSettings("tolvi.ini"), 1);
-    EXPECT_EQ(Get(Ini()),
+    EXPECT_EQ(GetFile(Ini()),
               "[tolvi]\r\nMARINE=0\r\nUSEDESKTOP=1\r\nGRAYSCALE=0\r\nWALLPAPERONLY=0\r\nWALLPAPERBLEND=57%\r\n"
               "SHADE=1\r\nSNOWNUM=4\r\nSNOWNUMMULTI=3\r\nSNOWSIZE=1\r\nCPUUSE=10\r\nFPSLIMITER=1\r\n"
               "FPSLIMITFRAME=30\r\nWIDTH=640\r\nHEIGHT=480\r\nCOLORBIT=16\r\nFORCESIZE=1\r\nFORCECOLORBIT=1\r\n"
@@ -365,7 +357,7 @@ TEST_F(SettingsFile, SavingWritesEveryKeyInOrderIntoANewFile) {
               "[tolvi res]\r\nres00=800x600,16bit\r\nres01=1024x768,32bit\r\n");
 
     // Reading it back gives the same record, and saving that gives the same file.
-    const std::string first = Get(Ini());
+    const std::string first = GetFile(Ini());
     gSettings = Scrambled();
     ASSERT_EQ(LoadSettings("tolvi.ini"), 1);
     EXPECT_EQ(gSettings.SNOWNUM, 12);
@@ -377,7 +369,7 @@ TEST_F(SettingsFile, SavingWritesEveryKeyInOrderIntoANewFile) {
     EXPECT_EQ(gSettings.ResolutionList[1].bits, 32);
     ::unlink(Ini().c_str());
     ASSERT_EQ(SaveSettings("tolvi.ini"), 1);
-    EXPECT_EQ(Get(Ini()), first);
+    EXPECT_EQ(GetFile(Ini()), first);
 }
 
 TEST_F(SettingsFile, SavingKeepsWhatAnOlderFileHolds) {
@@ -389,7 +381,7 @@ TEST_F(SettingsFile, SavingKeepsWhatAnOlderFileHolds) {
     gSettings.ResolutionCount = 1;
     gSettings.ResolutionList[0] = {320, 240, 8};
     ASSERT_EQ(SaveSettings("tolvi.ini"), 1);
-    const std::string now = Get(Ini());
+    const std::string now = GetFile(Ini());
     EXPECT_EQ(now.rfind("; my settings\n[tolvi]\nMARINE=1\nMYKEY=keep\nUSEDESKTOP=1\n", 0), 0u) << now;
     EXPECT_NE(now.find("\nRES00=320x240,8bit\nRES01=800x600,16bit\nRES02=1024x768,16bit\n"), std::string::npos)
         << now;
@@ -404,10 +396,10 @@ TEST_F(SettingsFile, SavingIntoAnUnwritableFolderAnswersZeroAndLosesNothing) {
     EXPECT_EQ(SaveSettings("tolvi.ini"), 0);
     EXPECT_EQ(gSettings.SNOWNUM, 5) << "the record is untouched";
 
-    Put(dir_ + "/blocker", "x");
+    PutFile(dir_ + "/blocker", "x");
     plat::OverrideModuleFileName(dir_ + "/blocker/tolvi05.scr");
     EXPECT_EQ(SaveSettings("tolvi.ini"), 0);
-    EXPECT_EQ(Get(dir_ + "/blocker"), "x");
+    EXPECT_EQ(GetFile(dir_ + "/blocker"), "x");
 
     plat::OverrideModuleFileName("/proc/self/tolvi05.scr");
     EXPECT_EQ(SaveSettings("tolvi.ini"), 0);
@@ -415,11 +407,11 @@ TEST_F(SettingsFile, SavingIntoAnUnwritableFolderAnswersZeroAndLosesNothing) {
     if (::geteuid() != 0) {
         const std::string ro = dir_ + "/ro";
         ::mkdir(ro.c_str(), 0755);
-        Put(ro + "/tolvi.ini", "[tolvi]\nSNOWNUM=2\n");
+        PutFile(ro + "/tolvi.ini", "[tolvi]\nSNOWNUM=2\n");
         ::chmod(ro.c_str(), 0555);
         plat::OverrideModuleFileName(ro + "/tolvi05.scr");
         EXPECT_EQ(SaveSettings("tolvi.ini"), 0);
-        EXPECT_EQ(Get(ro + "/tolvi.ini"), "[tolvi]\nSNOWNUM=2\n");
+        EXPECT_EQ(GetFile(ro + "/tolvi.ini"), "[tolvi]\nSNOWNUM=2\n");
         ::chmod(ro.c_str(), 0755);
     }
 }

@@ -27,11 +27,6 @@ protected:
     void SetUp() override {
         DrawFixture::SetUp();
         if (HasFatalFailure()) return;
-        gSettings = Settings{};
-        gScene = SceneObjects{};
-        gSheets = FlakeSheets{};
-        gFlakeField = FlakeField{};
-        gMotion = MotionTables{};
         Windowed(kW, kH);
         if (HasFatalFailure()) return;
         gScene.SceneBackground = voDraw::CreateObject(kW, kH, 1);
@@ -52,10 +47,10 @@ protected:
     }
     // Flakes and strips of one colour each.
     void LoadSolidFlakes(plat::Colour large, plat::Colour small) {
-        SetResources({{"TOLVI_L", drawtest::SolidBmp(8, 8, large)},
-                      {"TOLVI_S", drawtest::SolidBmp(4, 4, small)},
-                      {"TOLVI_ANIM_L", drawtest::SolidBmp(64, 8, large)},
-                      {"TOLVI_ANIM_S", drawtest::SolidBmp(32, 4, small)}});
+        SetResources({{"TOLVI_L", drawtest::SolidBmp24(8, 8, large)},
+                      {"TOLVI_S", drawtest::SolidBmp24(4, 4, small)},
+                      {"TOLVI_ANIM_L", drawtest::SolidBmp24(64, 8, large)},
+                      {"TOLVI_ANIM_S", drawtest::SolidBmp24(32, 4, small)}});
         LoadFlakes();
     }
 

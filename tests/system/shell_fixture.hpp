@@ -1,6 +1,6 @@
 // A fresh process for the shell: every record at its start value, the
 // headless back end reset (1024x768x32 screen, virtual clock at 0), and a
-// program folder of its own so tolvi.ini is read from there.
+// program folder of its own so tolvi.ini and win.ini are read from there.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,51 +25,26 @@
 #include "settings/settings.hpp"
 #include "shell/preview.hpp"
 #include "shell/shell.hpp"
+#include "tests/system/process_fixture.hpp"
 
 namespace tolvi::shelltest {
 
-class ShellTest : public ::testing::Test {
+using systest::ResetRecords;
+
+class ShellTest : public systest::ProcessFixture {
 protected:
     void SetUp() override {
-        plat::headless::Reset();
-        plat::gdi::ResetGdiFaults();
-        ResetRecords();
-        char name[] = "/tmp/tolvi-shell-XXXXXX";
-        dir_ = ::mkdtemp(name);
-        plat::OverrideModuleFileName(dir_ + "/tolvi05.scr");
+        ProcessFixture::SetUp();
+        if (HasFatalFailure()) return;
         plat::SetWinIniPath(dir_ + "/win.ini");
     }
     void TearDown() override {
         EndRun();  // whatever a test left set up is released
-        FreeCapture();
+        systest::FreeCapture();
         ResetRecords();
         plat::headless::Reset();
-        plat::gdi::ResetGdiFaults();
-        plat::OverrideModuleFileName("");
         plat::SetWinIniPath("");
-        std::system(("rm -rf '" + dir_ + "'").c_str());
-    }
-
-    static void ResetRecords() {
-        gShell = ShellState{};
-        gInput = InputState{};
-        gDisplay = DisplayState{};
-        gSettings = Settings{};
-        gOverlay = OverlayState{};
-        gMovie = MovieState{};
-        gFrameRoutines[0] = nullptr;
-        gFrameRoutines[1] = SceneFrame;
-        gFrameRoutines[2] = DialogFrame;
-        gFrameRoutines[3] = PreviewFrame;
-    }
-
-    static void FreeCapture() {
-        if (gCapture.dc != nullptr) {
-            plat::gdi::SelectBitmap(gCapture.dc, gCapture.previousBitmap);
-            plat::gdi::DeleteDC(gCapture.dc);
-        }
-        if (gCapture.bitmap != nullptr) plat::gdi::DeleteBitmap(gCapture.bitmap);
-        gCapture = DesktopCapture{};
+        ProcessFixture::TearDown();
     }
 
     // The main window as the entry makes it for a saver run.
@@ -99,8 +74,6 @@ protected:
         std::ofstream out(dir_ + "/tolvi.ini", std::ios::binary | std::ios::trunc);
         out << text;
     }
-
-    std::string dir_;
 };
 
 }  // namespace tolvi::shelltest
