@@ -3,6 +3,7 @@
 // pixels that a kernel walks.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -76,6 +77,22 @@ inline void TrimAxis(int64_t* src, int64_t* dst, int64_t* length, int64_t srcSiz
 inline void TrimToSurfaces(CopyRect* r, const LockedView& source, const LockedView& target) {
     TrimAxis(&r->left, &r->x, &r->w, source.width, target.width);
     TrimAxis(&r->top, &r->y, &r->h, source.height, target.height);
+}
+
+// Clipping and trimming along one axis in one step, for the flake draw: the
+// same span as ClipToTarget followed by TrimToSurfaces, as an offset into the
+// sprite and a length (nothing to draw when <= 0). Offset i of the sprite is
+// drawn when 0 <= i < length, clipLow <= at + i < clipHigh,
+// 0 <= from + i < srcSize and 0 <= at + i < dstSize.
+struct Span {
+    int64_t offset = 0;
+    int64_t length = 0;
+};
+inline Span ClipSpan(int64_t at, int64_t from, int64_t length, int64_t clipLow, int64_t clipHigh, int64_t srcSize,
+                     int64_t dstSize) {
+    const int64_t low = std::max({int64_t{0}, clipLow - at, -from, -at});
+    const int64_t high = std::min({length, clipHigh - at, srcSize - from, dstSize - at});
+    return Span{low, high - low};
 }
 
 struct LockedPair {
