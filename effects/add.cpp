@@ -1,8 +1,6 @@
 // The additive sprite draw: every colour channel becomes min(S + D, max).
 // Keyed: a source pixel of 0 leaves its destination alone.
 #include <array>
-#include <bit>
-#include <cstring>
 #include <utility>
 
 #include "effects/effects.hpp"
@@ -17,38 +15,16 @@ namespace {
 template <class Pixel>
 using Kernel = void (*)(const Pixel*, ptrdiff_t, Pixel*, ptrdiff_t, int, int);
 
-// 16-bit layout: the tables are the definition. A split entry is read as one
-// word holding the three reduced values in its low three bytes; the fourth
-// byte belongs to the next entry (for the last entry, to the sum table that
-// follows) and is never used.
-static_assert(sizeof(PixelTables16) > sizeof(PixelTables16::ChannelSplit));
-inline uint32_t SplitWord(const unsigned char* split, uint32_t pixel) {
-    const unsigned char* e = split + 3 * pixel;
-    if constexpr (std::endian::native == std::endian::little) {
-        uint32_t v;
-        std::memcpy(&v, e, 4);
-        return v;
-    } else {
-        return uint32_t{e[0]} | uint32_t{e[1]} << 8 | uint32_t{e[2]} << 16;
-    }
-}
-
-// ChannelAdd[0][sr][dr] | ChannelAdd[1][sg][dg] | ChannelAdd[2][sb][db],
-// the three sum tables addressed as one.
-inline uint16_t AddPixel16(const unsigned char* split, const uint16_t* add, uint32_t s, uint32_t d) {
-    const uint32_t sv = SplitWord(split, s), dv = SplitWord(split, d);
-    return static_cast<uint16_t>(add[(sv & 0xFF) * 32 + (dv & 0xFF)] |
-                                 add[1024 + (sv >> 8 & 0xFF) * 32 + (dv >> 8 & 0xFF)] |
-                                 add[2048 + (sv >> 16 & 0xFF) * 32 + (dv >> 16 & 0xFF)]);
-}
-
+// 16-bit layout: the tables are the definition.
 void AddRows16(const uint16_t* src, ptrdiff_t srcPitch, uint16_t* dst, ptrdiff_t dstPitch, int w, int h) {
-    const unsigned char* split = reinterpret_cast<const unsigned char*>(&gPixelTables16);
-    const uint16_t* add = &gPixelTables16.ChannelAdd[0][0][0];
+    const PixelTables16& t = gPixelTables16;
     for (int j = 0; j < h; ++j, src += srcPitch, dst += dstPitch)
         for (int i = 0; i < w; ++i) {
-            const uint32_t s = src[i];
-            if (s != 0) dst[i] = AddPixel16(split, add, s, dst[i]);
+            if (src[i] == 0) continue;
+            const uint8_t* sv = t.ChannelSplit[src[i]];
+            const uint8_t* dv = t.ChannelSplit[dst[i]];
+            dst[i] = static_cast<uint16_t>(t.ChannelAdd[0][sv[0]][dv[0]] | t.ChannelAdd[1][sv[1]][dv[1]] |
+                                           t.ChannelAdd[2][sv[2]][dv[2]]);
         }
 }
 
