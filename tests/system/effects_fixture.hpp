@@ -226,6 +226,30 @@ inline uint32_t JoinReduced(const PixelFormat& f, Rgb c) {
     return place(c.r, f.redMask) | place(c.g, f.greenMask) | place(c.b, f.blueMask);
 }
 
+// Source and destination pictures of n x n that between them meet every pair
+// of channel values: column i carries value i, row j value j (5/6-bit fields
+// in the 16-bit layout, bytes with a varying byte 3 in the 32-bit layout).
+struct SweepPair {
+    Picture src;
+    Picture dst;
+};
+inline SweepPair SweepPictures(int n) {
+    const bool sixteen = LayoutOf(gPixelFormat).bitsPerPixel == 16;
+    SweepPair p{Picture(n, n), Picture(n, n)};
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const uint32_t a = uint32_t(i), b = uint32_t(j);
+            if (sixteen) {
+                p.src.at(i, j) = Join(gPixelFormat, {a % 32, a, 31 - a % 32});
+                p.dst.at(i, j) = Join(gPixelFormat, {b % 32, b, b % 32});
+            } else {
+                p.src.at(i, j) = a << 16 | b << 8 | (255 - a) | ((a * 3 + b) & 255) << 24;
+                p.dst.at(i, j) = b << 16 | a << 8 | b | ((a + b) & 255) << 24;
+            }
+        }
+    return p;
+}
+
 // A picture of random pixels of the current layout; `zeroShare` of them are 0.
 inline Picture RandomPicture(int w, int h, int zeroPercent = 10) {
     Picture p(w, h);

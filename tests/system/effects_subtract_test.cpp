@@ -34,18 +34,7 @@ TEST_P(SubtractTest, SweepOfAllChannelPairs) {
     const int n = Sixteen() ? 64 : 256;
     plat::dd::Surface* target = MakeTarget(n, n);
     plat::dd::Surface* source = MakeSource(n, n);
-    Picture src(n, n), dst(n, n);
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const uint32_t a = uint32_t(i), b = uint32_t(j);
-            if (Sixteen()) {
-                src.at(i, j) = Join(gPixelFormat, {a % 32, a, 31 - a % 32});
-                dst.at(i, j) = Join(gPixelFormat, {b % 32, b, b % 32});
-            } else {
-                src.at(i, j) = a << 16 | b << 8 | (255 - a) | ((a * 3 + b) & 255) << 24;
-                dst.at(i, j) = b << 16 | a << 8 | b | ((a + b) & 255) << 24;
-            }
-        }
+    auto [src, dst] = SweepPictures(n);
     Write(source, src);
     const Placement whole{0, 0, 0, 0, n, n};
     for (bool shadow : {false, true}) {
