@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --test
-jobs=$(nproc)
+jobs=${TOLVI_JOBS:-$(nproc)}
 
 echo "== build"
 scripts/build.sh build
