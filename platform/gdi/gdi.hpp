@@ -100,6 +100,7 @@ bool IsCharAlphaNumeric(char c);
 // Pictures. Files of BMP (every depth, top-down or bottom-up), PNG or JPEG;
 // a broken, truncated or huge (> kMaxSide) picture fails with null.
 // Every picture loads as a 32-bit DIB section. Only BMP, PNG and JPEG are read.
+// A picture beside an installed program may be the user's copy (user_store.hpp).
 Bitmap* LoadBitmapFile(const char* path);
 // The program's built-in bitmaps, matched by name without regard to case.
 struct BuiltinResource {

@@ -11,6 +11,7 @@
 
 #include "platform/gdi/gdi.hpp"
 #include "platform/gdi/internal.hpp"
+#include "platform/system/user_store.hpp"
 
 namespace plat::gdi {
 namespace {
@@ -118,8 +119,10 @@ Bitmap* Decode(const char* kind, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-Bitmap* LoadBitmapFile(const char* path) {
-    if (!path || !*path) return nullptr;
+Bitmap* LoadBitmapFile(const char* givenPath) {
+    if (!givenPath || !*givenPath) return nullptr;
+    const std::string location = ReadLocation(givenPath);
+    const char* path = location.c_str();
     int width = 0, height = 0;
     GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path, &width, &height);
     if (!format || !SideOk(width) || !SideOk(height)) return nullptr;

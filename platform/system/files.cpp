@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "platform/system/user_store.hpp"
+
 namespace plat {
 namespace {
 
@@ -32,11 +34,12 @@ void OverrideModuleFileName(const std::string& path) { gOverride = path; }
 
 bool FileExists(const std::string& path) {
     struct stat info{};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return stat(ReadLocation(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool CreateDirectory(const std::string& path) { return mkdir(path.c_str(), 0755) == 0; }
 
-bool DeleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+// The user's copy of a file beside an installed program, when there is one.
+bool DeleteFile(const std::string& path) { return unlink(ReadLocation(path).c_str()) == 0; }
 
 }  // namespace plat

@@ -12,6 +12,8 @@ std::string ModuleFileName();
 // Tests and embedders may pretend the program lives elsewhere; "" undoes it.
 void OverrideModuleFileName(const std::string& path);
 
+// Paths beside an installed program lead to the user's copies
+// (user_store.hpp); CreateDirectory takes its path as given.
 bool FileExists(const std::string& path);  // a file (not a folder) is there
 bool CreateDirectory(const std::string& path);
 bool DeleteFile(const std::string& path);

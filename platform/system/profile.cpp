@@ -16,7 +16,6 @@
 #include "platform/system/profile.hpp"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +27,8 @@
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "platform/system/user_store.hpp"
 
 namespace plat {
 namespace {
@@ -304,16 +305,19 @@ bool gWinIniSet = false;
 }  // namespace
 
 int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const std::string& file) {
-    return ReadInt(section, key, defaultValue, file);
+    return ReadInt(section, key, defaultValue, ReadLocation(file));
 }
 
 size_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* out,
                                size_t size, const std::string& file) {
-    return ReadString(section, key, defaultValue, out, size, file);
+    return ReadString(section, key, defaultValue, out, size, ReadLocation(file));
 }
 
-bool WritePrivateProfileString(const char* section, const char* key, const char* value, const std::string& file) {
-    if (section == nullptr || file.empty()) return false;
+bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const std::string& givenFile) {
+    if (section == nullptr || givenFile.empty()) return false;
+    const std::string file = WriteLocation(givenFile);
+    if (file.empty()) return false;
     // Write through a symbolic link to the file it names, as an editor would.
     std::string target = file;
     struct stat st {};
@@ -338,15 +342,8 @@ void SetWinIniPath(const std::string& path) {
 
 std::string WinIniPath() {
     if (gWinIniSet) return gWinIniPath;
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/') return std::string(config) + "/tolvi/win.ini";
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
-        const passwd* pw = ::getpwuid(::getuid());
-        home = pw != nullptr ? pw->pw_dir : nullptr;
-    }
-    if (home == nullptr || home[0] == '\0') return "";
-    return std::string(home) + "/.config/tolvi/win.ini";
+    const std::string folder = UserSettingsFolder();
+    return folder.empty() ? std::string() : folder + "/win.ini";
 }
 
 int GetProfileInt(const char* section, const char* key, int defaultValue) {

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "draw/blit.hpp"
+#include "platform/system/user_store.hpp"
+#include "tests/support/files.hpp"
 #include "tests/system/draw_fixture.hpp"
 
 namespace tolvi::drawtest {
@@ -95,6 +97,22 @@ TEST_F(ObjectTable, FileBesideTheProgramComesBeforeTheResource) {
     ReleaseObject(4);
     EXPECT_STREQ(gObjects[4].name, "none.bmp");
     EXPECT_EQ(voDraw::CreateObject(2, 1, 1), 5);
+}
+
+TEST_F(ObjectTable, AnInstalledProgramTakesTheUsersPictureFirst) {
+    const std::string config = dir_ + "/config";
+    testsupport::ScopedEnv xdg("XDG_CONFIG_HOME", config.c_str());
+    plat::OverrideProgramFolderAccess(plat::ProgramFolderAccess::ReadOnly);
+    SetResources({{"snow.bmp", SolidBmp24(5, 4, kRed)}, {"frame.bmp", SolidBmp24(5, 4, kRed)}});
+    WriteFile("snow.bmp", SolidBmp24(3, 2, kBlue));
+    std::filesystem::create_directories(config + "/tolvi");
+    WriteFile("config/tolvi/frame.bmp", SolidBmp24(2, 2, kGreen));
+
+    ASSERT_EQ(voDraw::LoadObject("frame.bmp", 1), 2);
+    EXPECT_EQ(gObjects[2].width, 2) << "the user's picture";
+    EXPECT_EQ(RawPixel(gObjects[2].surface, 1, 1), 0x00FF00u);
+    ASSERT_EQ(voDraw::LoadObject("snow.bmp", 1), 3);
+    EXPECT_EQ(gObjects[3].width, 3) << "without one, the picture beside the program";
 }
 
 TEST_F(ObjectTable, BrokenFileFallsBackToTheResourceOrFails) {

@@ -16,6 +16,7 @@
 #include "platform/headless/virtual_clock.hpp"
 #include "platform/system/clock.hpp"
 #include "platform/system/files.hpp"
+#include "platform/system/user_store.hpp"
 #include "tests/system/fresh_process.hpp"
 
 namespace tolvi::systest {
@@ -34,6 +35,7 @@ protected:
     void TearDown() override {
         FreeCapture();
         plat::OverrideModuleFileName("");
+        plat::OverrideProgramFolderAccess(plat::ProgramFolderAccess::Probe);
         plat::SetClock(nullptr);
         plat::dd::ResetFaults();
         plat::gdi::ResetGdiFaults();

@@ -12,6 +12,7 @@
 
 #include "platform/system/files.hpp"
 #include "platform/system/profile.hpp"
+#include "platform/system/user_store.hpp"
 #include "settings/settings.hpp"
 #include "tests/support/files.hpp"
 
@@ -54,6 +55,7 @@ protected:
     }
     void TearDown() override {
         plat::OverrideModuleFileName("");
+        plat::OverrideProgramFolderAccess(plat::ProgramFolderAccess::Probe);
         plat::SetWinIniPath("");
         gSettings = Settings{};
         std::system(("rm -rf '" + dir_ + "'").c_str());
@@ -391,6 +393,10 @@ TEST_F(SettingsFile, SavingKeepsWhatAnOlderFileHolds) {
 }
 
 TEST_F(SettingsFile, SavingIntoAnUnwritableFolderAnswersZeroAndLosesNothing) {
+    // No home to keep a user's copy in either, whatever the folders are.
+    PutFile(dir_ + "/nohome", "x");
+    testsupport::ScopedEnv home("HOME", (dir_ + "/nohome").c_str());
+    testsupport::ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
     plat::OverrideModuleFileName(dir_ + "/missing/tolvi05.scr");
     gSettings = Settings{};
     EXPECT_EQ(SaveSettings("tolvi.ini"), 0);
@@ -414,6 +420,27 @@ TEST_F(SettingsFile, SavingIntoAnUnwritableFolderAnswersZeroAndLosesNothing) {
         EXPECT_EQ(GetFile(ro + "/tolvi.ini"), "[tolvi]\nSNOWNUM=2\n");
         ::chmod(ro.c_str(), 0755);
     }
+}
+
+TEST_F(SettingsFile, AnInstalledProgramSavesIntoTheUsersFolderAndReadsItBack) {
+    const std::string home = dir_ + "/home";
+    testsupport::ScopedEnv homeEnv("HOME", home.c_str());
+    testsupport::ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+    plat::OverrideProgramFolderAccess(plat::ProgramFolderAccess::ReadOnly);
+    const std::string installed = "[tolvi]\nSNOWNUM=2\nSITE=kept\n";
+    Load(installed);
+    EXPECT_EQ(gSettings.SNOWNUM, 2) << "read beside the program while the user has no copy";
+
+    gSettings.SNOWNUM = 8;
+    ASSERT_EQ(SaveSettings("tolvi.ini"), 1);
+    EXPECT_EQ(GetFile(Ini()), installed) << "the installed file is left alone";
+    const std::string copy = GetFile(home + "/.config/tolvi/tolvi.ini");
+    EXPECT_NE(copy.find("SNOWNUM=8\n"), std::string::npos) << copy;
+    EXPECT_NE(copy.find("SITE=kept\n"), std::string::npos) << copy;
+
+    gSettings = Scrambled();
+    LoadSettings("tolvi.ini");
+    EXPECT_EQ(gSettings.SNOWNUM, 8) << "the user's copy is read first";
 }
 
 TEST_F(SettingsFile, GarbageInTheFileStillGivesCheckedValues) {
