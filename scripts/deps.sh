@@ -9,7 +9,7 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(python3)
+  packages+=(python3 dpkg-dev lintian)
 fi
 missing=()
 for p in "${packages[@]}"; do

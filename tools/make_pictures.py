@@ -138,10 +138,10 @@ ICON = ramp((14, 28, 84), (250, 252, 255))
 ICON[0] = (0, 0, 0)
 
 
-def icon(size=32):
-    """A six-armed snow flake, white on dark blue."""
+def icon(size=32, unit=1.0, samples=4):
+    """A six-armed snow flake, white on dark blue. `unit` scales the strokes
+    (1 at 32 pixels), so larger icons keep the same shape."""
     c = (size - 1) / 2.0
-    samples = 4
     rows = []
     for y in range(size):
         row = []
@@ -151,16 +151,16 @@ def icon(size=32):
                 for sx in range(samples):
                     px = x + (sx + 0.5) / samples - 0.5 - c
                     py = y + (sy + 0.5) / samples - 0.5 - c
-                    cover += flake_cover(px, py, size * 0.44)
+                    cover += flake_cover(px, py, size * 0.44, unit)
             v = cover / samples ** 2
             row.append(max(1, level(v)))  # never 0: the background is blue, not transparent
         rows.append(row)
     return rows
 
 
-def flake_cover(px, py, arm):
+def flake_cover(px, py, arm, unit=1.0):
     r = math.hypot(px, py)
-    if r < 2.2:
+    if r < 2.2 * unit:
         return 1.0
     if r > arm:
         return 0.0
@@ -169,7 +169,7 @@ def flake_cover(px, py, arm):
         t = a - k * math.pi / 3
         along = r * math.cos(t)
         across = abs(r * math.sin(t))
-        if along > 0 and across < 1.0:
+        if along > 0 and across < 1.0 * unit:
             return 1.0
         # Two pairs of side branches on each arm.
         for at, blen in ((0.45, 0.3), (0.72, 0.2)):
@@ -180,7 +180,7 @@ def flake_cover(px, py, arm):
                 qx, qy = along - bx, r * math.sin(t)
                 s = qx * vx + qy * vy
                 d = abs(-qx * vy + qy * vx)
-                if 0 <= s <= arm * blen and d < 0.8:
+                if 0 <= s <= arm * blen and d < 0.8 * unit:
                     return 1.0
     return 0.0
 
