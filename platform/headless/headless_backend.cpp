@@ -11,6 +11,7 @@
 #include "platform/system/clock.hpp"
 #include "platform/system/encoding.hpp"
 #include "platform/system/profile.hpp"
+#include "platform/system/termination.hpp"
 #include "platform/window/window_backend.hpp"
 
 namespace plat::headless {
@@ -129,6 +130,9 @@ void DeliverDue() {
 class HeadlessBackend final : public WindowBackend {
 public:
     void Pump(bool block) override {
+        if (TakeTermination()) {
+            if (const WindowId main = wm::MainProgramWindow()) PostMessage(main, msg::Close, 0, 0);
+        }
         DeliverDue();
         if (!block) return;
         while (wm::QueueEmpty() && gState.nextEvent < gState.events.size()) {

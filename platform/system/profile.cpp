@@ -129,10 +129,18 @@ std::string_view ValueOf(const std::string& text, const Line& line) {
     return value;
 }
 
+std::string gOverlayFile;
+std::vector<ProfileValue> gOverlay;
+
 std::optional<std::string> LookUp(const char* section, const char* key, const std::string& file) {
     if (section == nullptr || key == nullptr) return std::nullopt;
+    if (!gOverlay.empty() && file == gOverlayFile) {
+        // The last value given for a key counts, as the last option on a command line does.
+        for (auto it = gOverlay.rbegin(); it != gOverlay.rend(); ++it)
+            if (SameName(it->section, section) && SameName(it->key, key)) return it->value;
+    }
     std::string text;
-    if (ReadWholeFile(file, text) != ReadResult::Read) return std::nullopt;
+    if (ReadWholeFile(ReadLocation(file), text) != ReadResult::Read) return std::nullopt;
     bool inSection = false;
     for (const Line& line : SplitLines(text)) {
         if (line.isSection) {
@@ -305,12 +313,12 @@ bool gWinIniSet = false;
 }  // namespace
 
 int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const std::string& file) {
-    return ReadInt(section, key, defaultValue, ReadLocation(file));
+    return ReadInt(section, key, defaultValue, file);
 }
 
 size_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* out,
                                size_t size, const std::string& file) {
-    return ReadString(section, key, defaultValue, out, size, ReadLocation(file));
+    return ReadString(section, key, defaultValue, out, size, file);
 }
 
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
@@ -333,6 +341,11 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     mode_t mode = DefaultFileMode();
     if (read == ReadResult::Read && ::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
     return ReplaceFile(target, Edited(text, section, key, value), mode);
+}
+
+void SetProfileOverlay(const std::string& file, const std::vector<ProfileValue>& values) {
+    gOverlayFile = file;
+    gOverlay = values;
 }
 
 void SetWinIniPath(const std::string& path) {

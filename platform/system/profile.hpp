@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -22,6 +23,16 @@ int GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
 size_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* out,
                                size_t size, const std::string& file);
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const std::string& file);
+
+// Values laid over one file for the run: reads of `file` (the path exactly as
+// the readers name it) see them in place of the file's own; writes are not
+// affected. An empty list removes the overlay.
+struct ProfileValue {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+void SetProfileOverlay(const std::string& file, const std::vector<ProfileValue>& values);
 
 // win.ini: read only. Its path comes from the back end (headless:
 // TOLVI_WININI; default $XDG_CONFIG_HOME/tolvi/win.ini, else

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/files.hpp"
+#include "platform/system/hack_mode.hpp"
 #include "platform/system/profile.hpp"
 #include "platform/system/user_store.hpp"
 #include "settings/settings.hpp"
@@ -441,6 +442,31 @@ TEST_F(SettingsFile, AnInstalledProgramSavesIntoTheUsersFolderAndReadsItBack) {
     gSettings = Scrambled();
     LoadSettings("tolvi.ini");
     EXPECT_EQ(gSettings.SNOWNUM, 8) << "the user's copy is read first";
+}
+
+TEST_F(SettingsFile, HackOptionsOverrideTheFileForTheRunAndAreCheckedLikeIt) {
+    const std::optional<plat::HackRun> run = plat::ParseHackCommandLine(
+        {"--root", "--snow", "20", "--size", "3", "--fps", "--delay", "50000", "--marine"}, nullptr);
+    ASSERT_TRUE(run.has_value());
+    PutFile(Ini(), "[tolvi]\nSNOWNUM=2\nSNOWNUMMULTI=2\nSHOWFPS=0\nFORCESIZE=1\nCPUUSE=4\n");
+    plat::StartHackRun(*run, ProgramDir() + "tolvi.ini");
+    gSettings = Scrambled();
+    LoadSettings("tolvi.ini");
+    plat::EndHackRun();
+    EXPECT_EQ(gSettings.SNOWNUM, 10) << "20 is out of range: 5, times the file's multiplier";
+    EXPECT_EQ(gSettings.SNOWSIZE, 3);
+    EXPECT_EQ(gSettings.SHOWFPS, 1);
+    EXPECT_EQ(gSettings.FPSLIMITER, 1);
+    EXPECT_EQ(gSettings.FPSLIMITFRAME, 20);
+    EXPECT_EQ(gSettings.MARINE, 1);
+    EXPECT_EQ(gSettings.FRAME, -1) << "marine snow's own section is the active one";
+    EXPECT_EQ(gSettings.FORCESIZE, 0);
+    EXPECT_EQ(gSettings.FORCECOLORBIT, 0);
+    EXPECT_EQ(gSettings.CPUUSE, 4) << "what the options do not name comes from the file";
+
+    gSettings = Scrambled();
+    LoadSettings("tolvi.ini");
+    EXPECT_EQ(gSettings.SNOWNUM, 4) << "after the run, the file alone";
 }
 
 TEST_F(SettingsFile, GarbageInTheFileStillGivesCheckedValues) {
