@@ -224,15 +224,14 @@ void StartScene() {
         if (gSettings.USEDESKTOP == 1) {
             StretchCaptureOntoTarget();
             FreeCapture();
-        } else {
-            gCapture.dc = nullptr;
-            gCapture.bitmap = nullptr;
-            gCapture.previousBitmap = nullptr;
         }
         BlendObject(0, 0, 1.0f - gSettings.WALLPAPERBLEND, gScene.SceneBackground, 0, 0, w, h);
         GrabBackground();
         plat::SleepMs(kStepPause);
     }
+
+    // Without the desktop picture a wallpaper painted for it is never shown.
+    if (gCapture.dc != nullptr) FreeCapture();
 
     gScene.FlakeLarge = PictureSource("tolvi_L");
     gScene.FlakeSmall = PictureSource("tolvi_S");
