@@ -164,6 +164,14 @@ void StartScene() {
     if (preview) {
         plat::ShowWindow(gShell.MainWindow, plat::ShowCommand::Hide);
         SwitchOffExits();
+        // No host to draw into (no number, or its window has gone): nothing
+        // is set up, and the preview's first frame ends the run quietly.
+        if (!plat::IsWindow(gShell.HostWindow)) {
+            FreeCapture();
+            gShell.SceneState = 3;
+            gShell.PrevSceneState = 0;
+            return;
+        }
     }
     if (gShell.runMode == RunMode::SettingsRun) {
         if (gSettings.ResolutionCount == 0) {

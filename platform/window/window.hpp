@@ -94,7 +94,8 @@ bool DestroyWindow(WindowId window);
 bool IsWindow(WindowId window);
 // Any window with that class and title, the program's own or another
 // program's (in the headless back end: announced by the input script).
-// A null class or title matches any.
+// Both compare without regard to case (ASCII letters); a null class or
+// title matches any.
 WindowId FindWindow(const char* className, const char* title);
 WindowId DesktopWindow();
 

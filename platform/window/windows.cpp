@@ -27,9 +27,10 @@ WindowId TakeFreeId() {
     return id;
 }
 
-bool Matches(const char* wanted, const std::string& have, bool ignoreCase) {
+// Letters match without regard to case, in class names and titles alike.
+bool Matches(const char* wanted, const std::string& have) {
     if (wanted == nullptr) return true;
-    return ignoreCase ? LowerAscii(wanted) == LowerAscii(have) : have == wanted;
+    return LowerAscii(wanted) == LowerAscii(have);
 }
 
 void Activate(WindowRecord& window) {
@@ -212,7 +213,7 @@ WindowId FindWindow(const char* className, const char* title) {
     const wm::WindowRecord* best = nullptr;
     for (const auto& [id, record] : M().windows) {
         if (record.destroying) continue;
-        if (!wm::Matches(className, record.className, true) || !wm::Matches(title, record.title, false)) continue;
+        if (!wm::Matches(className, record.className) || !wm::Matches(title, record.title)) continue;
         if (best == nullptr || record.order > best->order) best = &record;
     }
     return best != nullptr ? best->id : 0;

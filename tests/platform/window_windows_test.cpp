@@ -253,7 +253,8 @@ TEST_F(WindowsTest, FindWindowTakesTheNewestMatchIncludingOtherProgramsWindows) 
     const WindowId otherTitle = CreateWindow("TEST", "else", style::Popup, 0, 0, 1, 1);
     EXPECT_EQ(FindWindow("TEST", "tolvi"), newer);
     EXPECT_EQ(FindWindow("test", "tolvi"), newer) << "class names ignore case";
-    EXPECT_EQ(FindWindow("TEST", "TOLVI"), 0u) << "titles do not";
+    EXPECT_EQ(FindWindow("TEST", "TOLVI"), newer) << "titles neither";
+    EXPECT_EQ(FindWindow("TEST", "tolv"), 0u) << "but they match whole";
     EXPECT_EQ(FindWindow("TEST", nullptr), otherTitle);
     EXPECT_EQ(FindWindow(nullptr, "tolvi"), newer);
 

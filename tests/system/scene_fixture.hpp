@@ -187,6 +187,8 @@ protected:
             gShell.MainWindow =
                 plat::CreateWindow("DEFAULT", "tolvi", plat::style::Popup, 0, 0, desktop.right, desktop.bottom);
         } else {
+            if (mode == RunMode::PreviewRun && gShell.HostWindow == 0)
+                gShell.HostWindow = plat::wm::AddForeignWindow("", "", {0, 0, gSettings.WIDTH, gSettings.HEIGHT});
             gShell.ClientWidth = gSettings.WIDTH;
             gShell.ClientHeight = gSettings.HEIGHT;
             gShell.WindowFlags = 7;
