@@ -73,40 +73,65 @@ inline __m128i AddFour(__m128i s, __m128i d) {
     return _mm_and_si128(_mm_adds_epu8(s, d), mask);
 }
 
-// Groups of four, then a group of two and a single pixel as the width asks.
-// With pairs the width is even and every group starts on a pair.
-template <bool Pairs>
-inline void AddRow32Packed(const uint32_t* src, uint32_t* dst, int w) {
-    int i = 0;
-    for (; i + 4 <= w; i += 4) fx::Store(dst + i, AddFour<Pairs>(fx::Load(src + i), fx::Load(dst + i)));
-    if (w & 2) {
-        const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), AddFour<Pairs>(s, d));
-        i += 2;
-    }
-    if (!Pairs && (w & 1)) {
-        const __m128i sum =
-            AddFour<false>(_mm_cvtsi32_si128(static_cast<int>(src[i])), _mm_cvtsi32_si128(static_cast<int>(dst[i])));
-        dst[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
-    }
-}
-
-// Width 0 stands for any width; the others are unrolled in full.
+// Width 0 stands for any width; the others are unrolled in full. With pairs
+// the width is even, so every part of the row starts on a pair.
 template <bool Pairs, int Width>
 void AddRows32PackedSSE2(const uint32_t* src, ptrdiff_t srcPitch, uint32_t* dst, ptrdiff_t dstPitch, int w, int h) {
-    if constexpr (Width != 0) w = Width;
-    for (int j = 0; j < h; ++j, src += srcPitch, dst += dstPitch) AddRow32Packed<Pairs>(src, dst, w);
+    for (int j = 0; j < h; ++j, src += srcPitch, dst += dstPitch) fx::PackedRow<uint32_t, Width>(src, dst, w, AddFour<Pairs>);
+}
+
+// The 16-bit sum by field arithmetic, giving what the tables give. A
+// pixel's reduced values are the top five bits of its fields, in place (a
+// pixel with bits outside the fields splits to zeros). The five-bit fields
+// are added without their top bits, so no carry leaves a field; the top bits
+// then give each field's sum and its carry out, and a field that carried out
+// is filled with ones: min(a + b, 31) in every field at once.
+struct AddLanes16 {
+    __m128i known, reduced, high;
+};
+AddLanes16 gLanes16;
+
+void PrepareLanes16(const PackedFields16& f) {
+    gLanes16.known = _mm_set1_epi16(static_cast<short>(f.known));
+    gLanes16.reduced = _mm_set1_epi16(static_cast<short>(f.reduced));
+    gLanes16.high = _mm_set1_epi16(static_cast<short>(f.high));
+}
+
+inline __m128i AddEight16(__m128i s, __m128i d, const AddLanes16& k) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i sKnown = _mm_cmpeq_epi16(_mm_andnot_si128(k.known, s), zero);
+    const __m128i dKnown = _mm_cmpeq_epi16(_mm_andnot_si128(k.known, d), zero);
+    const __m128i a = _mm_and_si128(_mm_and_si128(s, sKnown), k.reduced);
+    const __m128i b = _mm_and_si128(_mm_and_si128(d, dKnown), k.reduced);
+    const __m128i low = _mm_add_epi16(_mm_andnot_si128(k.high, a), _mm_andnot_si128(k.high, b));
+    const __m128i differ = _mm_xor_si128(a, b);
+    const __m128i sum = _mm_xor_si128(low, _mm_and_si128(differ, k.high));
+    const __m128i carry = _mm_and_si128(_mm_or_si128(_mm_and_si128(a, b), _mm_and_si128(differ, low)), k.high);
+    const __m128i fill = _mm_or_si128(_mm_sub_epi16(carry, _mm_srli_epi16(carry, 4)), carry);
+    return fx::Select(_mm_cmpeq_epi16(s, zero), d, _mm_or_si128(sum, fill));
+}
+
+template <int Width>
+void AddRows16PackedSSE2(const uint16_t* src, ptrdiff_t srcPitch, uint16_t* dst, ptrdiff_t dstPitch, int w, int h) {
+    // Held in registers: the rows written cannot move them.
+    const AddLanes16 k = gLanes16;
+    const auto add = [k](__m128i s, __m128i d) { return AddEight16(s, d, k); };
+    for (int j = 0; j < h; ++j, src += srcPitch, dst += dstPitch) fx::PackedRow<uint16_t, Width>(src, dst, w, add);
 }
 
 // Flake cells are narrow: each width up to this one has its own kernel.
 constexpr int kUnrolledWidths = 12;
 template <bool Pairs, int... W>
-constexpr auto MakeKernels(std::integer_sequence<int, W...>) {
+constexpr auto MakeKernels32(std::integer_sequence<int, W...>) {
     return std::array<Kernel<uint32_t>, sizeof...(W)>{&AddRows32PackedSSE2<Pairs, W>...};
 }
-constexpr auto kSingleKernels = MakeKernels<false>(std::make_integer_sequence<int, kUnrolledWidths + 1>{});
-constexpr auto kPairKernels = MakeKernels<true>(std::make_integer_sequence<int, kUnrolledWidths + 1>{});
+template <int... W>
+constexpr auto MakeKernels16(std::integer_sequence<int, W...>) {
+    return std::array<Kernel<uint16_t>, sizeof...(W)>{&AddRows16PackedSSE2<W>...};
+}
+constexpr auto kSingleKernels = MakeKernels32<false>(std::make_integer_sequence<int, kUnrolledWidths + 1>{});
+constexpr auto kPairKernels = MakeKernels32<true>(std::make_integer_sequence<int, kUnrolledWidths + 1>{});
+constexpr auto kKernels16 = MakeKernels16(std::make_integer_sequence<int, kUnrolledWidths + 1>{});
 #endif
 
 // Pairs only with an even width in the bracketed form; AddObject goes pixel
@@ -122,6 +147,32 @@ Kernel<uint32_t> Kernel32(bool packed, bool pairs, int w) {
 #endif
 }
 
+// The packed 16-bit form, where the tables' format allows it; it gives the
+// tables' pixels exactly, so without SSE2 the tables serve both paths.
+bool Packed16Usable() {
+#if TOLVI_FX_SSE2
+    return gEffectFlags.PackedPath && gPixelTables16.Packed.usable;
+#else
+    return false;
+#endif
+}
+Kernel<uint16_t> Kernel16(bool packed, int w) {
+#if TOLVI_FX_SSE2
+    if (packed) return kKernels16[w <= kUnrolledWidths ? w : 0];
+#else
+    (void)packed;
+#endif
+    (void)w;
+    return &AddRows16;
+}
+void PrepareKernel16(bool packed) {
+#if TOLVI_FX_SSE2
+    if (packed) PrepareLanes16(gPixelTables16.Packed);
+#else
+    (void)packed;
+#endif
+}
+
 template <class Pixel>
 void Run(Kernel<Pixel> kernel, const fx::Block<Pixel>& b) {
     kernel(b.src, b.srcPitch, b.dst, b.dstPitch, b.width, b.height);
@@ -131,6 +182,7 @@ void Run(Kernel<Pixel> kernel, const fx::Block<Pixel>& b) {
 struct AddBracket {
     bool open = false;
     fx::Layout layout{};
+    bool packed16 = false;
     fx::LockedPair pair{};
 };
 AddBracket gAddBracket;
@@ -141,8 +193,11 @@ int AddObject(int x, int y, ObjectId source, int left, int top, int right, int b
     const fx::Layout layout = fx::CurrentLayout();
     if (!layout.sixteen && !gEffectFlags.TablesReady) BuildPixelTables();
     const bool packed = gEffectFlags.PackedPath;
+    const bool packed16 = layout.sixteen && Packed16Usable();
+    PrepareKernel16(packed16);
     return fx::DrawCopy(
-        layout, {x, y, source, left, top, right, bottom}, [](const fx::Block16& b) { Run<uint16_t>(&AddRows16, b); },
+        layout, {x, y, source, left, top, right, bottom},
+        [packed16](const fx::Block16& b) { Run(Kernel16(packed16, b.width), b); },
         [packed](const fx::Block32& b) { Run(Kernel32(packed, false, b.width), b); });
 }
 
@@ -153,7 +208,9 @@ int BeginAddObject(ObjectId source) {
     if (!layout.sixteen && !gEffectFlags.TablesReady) BuildPixelTables();
     fx::LockedPair pair;
     if (!fx::LockPair(source, layout, &pair)) return 0;
-    gAddBracket = AddBracket{true, layout, pair};
+    const bool packed16 = layout.sixteen && Packed16Usable();
+    PrepareKernel16(packed16);
+    gAddBracket = AddBracket{true, layout, packed16, pair};
     return 1;
 }
 
@@ -173,7 +230,7 @@ int AddObjectLocked(int x, int y, ObjectId, int left, int top, int right, int bo
     const int64_t dx = x + across.offset, dy = y + down.offset;
     const int w = static_cast<int>(across.length), h = static_cast<int>(down.length);
     if (bracket.layout.sixteen)
-        AddRows16(static_cast<const uint16_t*>(from.firstPixel) + sx + sy * from.pitch, from.pitch,
+        Kernel16(bracket.packed16, w)(static_cast<const uint16_t*>(from.firstPixel) + sx + sy * from.pitch, from.pitch,
                   static_cast<uint16_t*>(to.firstPixel) + dx + dy * to.pitch, to.pitch, w, h);
     else
         Kernel32(gEffectFlags.PackedPath, w % 2 == 0, w)(

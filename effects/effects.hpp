@@ -19,10 +19,22 @@ struct PixelTables {
     uint8_t GrayBlue[256] = {};
 };
 
+// The fields of the format the 16-bit tables were built for, as the packed
+// additive draw needs them to give the tables' results by field arithmetic.
+// Usable only for formats whose three fields lie apart within the pixel, blue
+// at bit 0, each of 5 or 6 bits; any other leaves that draw on the tables.
+struct PackedFields16 {
+    bool usable = false;
+    uint16_t known = 0;    // the bits of the three fields; a pixel with others splits to zeros
+    uint16_t reduced = 0;  // the top five bits of each field: the reduced values in place
+    uint16_t high = 0;     // the top bit of each field
+};
+
 struct PixelTables16 {
     uint8_t ChannelSplit[65536][3] = {};
     uint16_t ChannelAdd[3][32][32] = {};
     uint16_t ChannelSub[3][32][32] = {};
+    PackedFields16 Packed{};
 };
 
 // What a lock of one surface yields; valid from the lock to its unlock.
@@ -47,6 +59,7 @@ extern EffectFlags gEffectFlags;
 void BuildPixelTables();
 bool DetectPackedPath();
 void BuildPixelTables16(const PixelFormat& format);
+PackedFields16 PackedFieldsOf(const PixelFormat& format);
 // Whether a display of this depth runs the table-driven 16-bit layout and so
 // needs BuildPixelTables16: 16 bits, and 15 for a 5-5-5 display reported so.
 bool UsesPixelTables16(int depth);

@@ -57,6 +57,67 @@ inline __m128i PackedWeight(__m128i c, __m128i factor) {
 }
 inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 inline void Store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+
+// Loads and stores of the first 8, 4 or 2 bytes of a register; the lanes
+// above them load as 0 and are never stored.
+template <int Bytes>
+inline __m128i LoadPart(const void* p) {
+    if constexpr (Bytes == 16) {
+        return Load(p);
+    } else if constexpr (Bytes == 8) {
+        return _mm_loadl_epi64(static_cast<const __m128i*>(p));
+    } else if constexpr (Bytes == 4) {
+        uint32_t v;
+        __builtin_memcpy(&v, p, 4);
+        return _mm_cvtsi32_si128(static_cast<int>(v));
+    } else {
+        static_assert(Bytes == 2);
+        uint16_t v;
+        __builtin_memcpy(&v, p, 2);
+        return _mm_cvtsi32_si128(v);
+    }
+}
+template <int Bytes>
+inline void StorePart(void* p, __m128i v) {
+    if constexpr (Bytes == 16) {
+        Store(p, v);
+    } else if constexpr (Bytes == 8) {
+        _mm_storel_epi64(static_cast<__m128i*>(p), v);
+    } else if constexpr (Bytes == 4) {
+        const uint32_t x = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+        __builtin_memcpy(p, &x, 4);
+    } else {
+        static_assert(Bytes == 2);
+        const uint16_t x = static_cast<uint16_t>(_mm_cvtsi128_si32(v));
+        __builtin_memcpy(p, &x, 2);
+    }
+}
+
+// One row of a packed kernel, written once: whole registers of 16 bytes,
+// then one part of 8, 4 and 2 bytes each as the row's length asks, so no
+// load or store reaches past the row's last pixel. `op`(source lanes,
+// destination lanes) gives the lanes to write; it must treat a pixel the same
+// wherever it sits in the register (lanes of a part beyond the row hold 0 and
+// are dropped). Width 0 takes the width from `w`; any other is the row's
+// width at compile time, so the parts unfold into straight code.
+template <class Pixel, int Width, class Op>
+inline void PackedRow(const Pixel* src, Pixel* dst, int w, Op&& op) {
+    const int bytes = (Width != 0 ? Width : w) * static_cast<int>(sizeof(Pixel));
+    int at = 0;
+    for (; at + 16 <= bytes; at += 16)
+        Store(reinterpret_cast<uint8_t*>(dst) + at,
+              op(Load(reinterpret_cast<const uint8_t*>(src) + at), Load(reinterpret_cast<uint8_t*>(dst) + at)));
+    const auto part = [&]<int Bytes>() {
+        if (bytes - at < Bytes) return;
+        const uint8_t* s = reinterpret_cast<const uint8_t*>(src) + at;
+        uint8_t* d = reinterpret_cast<uint8_t*>(dst) + at;
+        StorePart<Bytes>(d, op(LoadPart<Bytes>(s), LoadPart<Bytes>(d)));
+        at += Bytes;
+    };
+    part.template operator()<8>();
+    part.template operator()<4>();
+    if constexpr (sizeof(Pixel) == 2) part.template operator()<2>();
+}
 #endif
 
 }  // namespace tolvi::fx

@@ -48,6 +48,29 @@ uint8_t Reduced(uint32_t value, uint32_t max) { return static_cast<uint8_t>(max 
 
 }  // namespace
 
+PackedFields16 PackedFieldsOf(const PixelFormat& format) {
+    PackedFields16 p;
+    const uint32_t shift[3] = {format.redShift, format.greenShift, format.blueShift};
+    const uint32_t max[3] = {format.redMax, format.greenMax, format.blueMax};
+    const uint32_t pos5[3] = {format.redPos5, format.greenPos5, format.bluePos5};
+    if (shift[2] != 0) return p;
+    uint32_t known = 0, reduced = 0, high = 0;
+    for (int c = 0; c < 3; ++c) {
+        if (max[c] != 31 && max[c] != 63) return p;
+        if (shift[c] > 16 || pos5[c] != shift[c] + (max[c] == 63 ? 1 : 0) || pos5[c] + 5 > 16) return p;
+        const uint32_t field = max[c] << shift[c];
+        if ((known & field) != 0) return p;
+        known |= field;
+        reduced |= 31u << pos5[c];
+        high |= 16u << pos5[c];
+    }
+    p.usable = true;
+    p.known = static_cast<uint16_t>(known);
+    p.reduced = static_cast<uint16_t>(reduced);
+    p.high = static_cast<uint16_t>(high);
+    return p;
+}
+
 void BuildPixelTables16(const PixelFormat& format) {
     PixelTables16& t = gPixelTables16;
     for (auto& entry : t.ChannelSplit) entry[0] = entry[1] = entry[2] = 0;
@@ -70,6 +93,7 @@ void BuildPixelTables16(const PixelFormat& format) {
                     entry[2] = Reduced(b, format.blueMax);
                 }
     }
+    t.Packed = PackedFieldsOf(format);
     const uint32_t pos5[3] = {format.redPos5, format.greenPos5, format.bluePos5};
     for (int channel = 0; channel < 3; ++channel)
         for (int i = 0; i < 32; ++i)

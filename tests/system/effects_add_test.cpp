@@ -248,5 +248,67 @@ TEST_F(AddPairsTest, PairsStartAtTheClippedEdge) {
     EXPECT_TRUE(SamePicture(expected, Read(target)));
 }
 
+// The 16-bit sum on both paths for the formats the field arithmetic takes
+// (5-6-5, 5-5-5 with its unused bit 15 set in some pixels) and for formats it
+// leaves to the tables (blue not at bit 0; 4-bit fields): sprites of every
+// width 1..20, a part clipped at each edge, drawn onto random pixels. The
+// model holds for the first two; every format gives the scalar path's pixels.
+class Add16FormatsTest : public testing::Test, public EffectsFixture {
+protected:
+    void TearDown() override { Close(); }
+    Picture Draw(const PixelFormat& format, bool packed) {
+        Open({16, packed}, &format);
+        plat::dd::Surface* target = MakeTarget(70, 64);
+        plat::dd::Surface* source = MakeSource(24, 24);
+        Random().seed(99);
+        Picture src = RandomPicture(24, 24, 30);
+        dst_ = RandomPicture(70, 64, 0);
+        Write(source, src);
+        Write(target, dst_);
+        src_ = src;
+        EXPECT_EQ(BeginAddObject(kSource), 1);
+        for (int w = 1; w <= 20; ++w)
+            for (const Placement& p : PlacementsOfWidth(w))
+                EXPECT_EQ(AddObjectLocked(p.x, p.y, kSource, p.left, p.top, p.right, p.bottom), 1);
+        EndAddObject(kSource);
+        // The self-locking form too, over a wide row.
+        EXPECT_EQ(AddObject(3, 61, kSource, 0, 0, 24, 3), 1);
+        return Read(target);
+    }
+    static std::vector<Placement> PlacementsOfWidth(int w) {
+        return {{(w * 3) % 50, w * 3 % 60, w % 4, w % 3, w % 4 + w, w % 3 + 3},  // inside
+                {70 - w + 2, w, 0, 1, w, 4},                                       // over the right edge
+                {-3, 40 + w % 20, 1, 0, 1 + w, 2}};                                // over the left edge
+    }
+    Picture Expected() const {
+        Picture out = dst_;
+        for (int w = 1; w <= 20; ++w)
+            for (const Placement& p : PlacementsOfWidth(w)) out = fxtest::Expected(p, src_, out, Add16);
+        return fxtest::Expected(Placement{3, 61, 0, 0, 24, 3}, src_, out, Add16);
+    }
+    Picture src_, dst_;
+};
+
+TEST_F(Add16FormatsTest, BothPathsGiveTheTablesSums) {
+    constexpr PixelFormat kBgr565{0x001F, 0x07E0, 0xF800, 0, 5, 11, 31, 63, 31, 0, 6, 11};
+    constexpr PixelFormat k444{0x0F00, 0x00F0, 0x000F, 8, 4, 0, 15, 15, 15, 8, 4, 0};
+    const struct {
+        const char* name;
+        PixelFormat format;
+        bool fieldArithmetic;
+    } cases[] = {{"5-6-5", kFormat565, true}, {"5-5-5", kFormat555, true}, {"blue high", kBgr565, false}, {"4-4-4", k444, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PackedFieldsOf(c.format).usable, c.fieldArithmetic);
+        const Picture scalar = Draw(c.format, false);
+        const Picture expected = c.fieldArithmetic ? Expected() : scalar;
+        Close();
+        const Picture packed = Draw(c.format, true);
+        EXPECT_TRUE(SamePicture(expected, scalar)) << "scalar";
+        EXPECT_TRUE(SamePicture(expected, packed)) << "packed";
+        Close();
+    }
+}
+
 }  // namespace
 }  // namespace tolvi::fxtest
