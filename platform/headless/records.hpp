@@ -43,6 +43,7 @@ struct Records {
     std::vector<ShowRecord> shows;
     std::vector<PriorityClass> processPriorities;
     std::vector<ThreadPriority> threadPriorities;
+    int niceChangesTried = 0;     // process priority requests that reached the system
     std::vector<bool> imeCalls;   // the state asked for, per EnableIme call
     int framePasses = 0;
 };

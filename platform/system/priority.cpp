@@ -1,6 +1,7 @@
 #include "platform/system/priority.hpp"
 
 #include <pthread.h>
+#include <cerrno>
 #include <sched.h>
 #include <sys/resource.h>
 
@@ -12,6 +13,13 @@ namespace {
 struct PriorityState {
     PriorityClass process = PriorityClass::Normal;
     ThreadPriority thread = ThreadPriority::Normal;
+    // The process's nice value as last set or read, and the highest value a
+    // lowering was refused at: the limit is the user's, so any value at or
+    // below it is refused too and is not asked again.
+    bool niceKnown = false;
+    int nice = 0;
+    bool refused = false;
+    int refusedAt = 0;
 };
 PriorityState gPriority;
 
@@ -32,9 +40,30 @@ int NiceFor(PriorityClass priority) {
 void SetProcessPriority(PriorityClass priority) {
     gPriority.process = priority;
     headless::Keep(headless::Recorded().processPriorities, priority);
+    // The saver asks for a raise and the way back on every frame; only a
+    // request that can change the nice value goes to the system.
+    PriorityState& p = gPriority;
+    const int want = NiceFor(priority);
+    if (!p.niceKnown) {
+        errno = 0;
+        const int now = getpriority(PRIO_PROCESS, 0);
+        if (errno == 0) {
+            p.niceKnown = true;
+            p.nice = now;
+        }
+    }
+    if (p.niceKnown && want == p.nice) return;
+    if (p.refused && want <= p.refusedAt) return;
+    headless::Recorded().niceChangesTried += 1;
     // Lowering a nice value needs privileges an ordinary user lacks; the
     // request stays recorded and the refusal is silent.
-    (void)setpriority(PRIO_PROCESS, 0, NiceFor(priority));
+    if (setpriority(PRIO_PROCESS, 0, want) == 0) {
+        p.niceKnown = true;
+        p.nice = want;
+    } else if ((!p.niceKnown || want < p.nice) && (!p.refused || want > p.refusedAt)) {
+        p.refused = true;
+        p.refusedAt = want;
+    }
 }
 
 PriorityClass GetProcessPriority() { return gPriority.process; }
