@@ -147,14 +147,14 @@ int RestoreFlakeRects(ObjectId source) {
 }
 
 void RestoreWorkBuffer() {
-    const uint32_t start = plat::TimeMs();
+    const uint64_t start = plat::TimeUs();
     if (gPacing.WorkByRects) {
         RestoreFlakeRects(gScene.SceneBackground);
     } else {
         CopyOpaque(0, 0, gScene.SceneBackground, 0, 0, gDisplay.ScreenWidth, gDisplay.ScreenHeight);
     }
     if (gPacing.WorkCalibCount < 2) {
-        gPacing.WorkCalibTimes[gPacing.WorkCalibCount] = plat::TimeMs() - start;
+        gPacing.WorkCalibTimes[gPacing.WorkCalibCount] = static_cast<uint32_t>(plat::TimeUs() - start);
         gPacing.WorkByRects = false;
         gPacing.WorkCalibCount += 1;
         if (gPacing.WorkCalibCount == 2) gPacing.WorkByRects = gPacing.WorkCalibTimes[0] < gPacing.WorkCalibTimes[1];

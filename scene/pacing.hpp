@@ -1,5 +1,10 @@
 // Frame pacing of the saver scene: which presentation path a frame takes, how
 // the work buffer is cleaned, and how long a frame sleeps afterwards.
+//
+// The calibration frames are timed in microseconds: a frame's work is often
+// well below a millisecond, and millisecond readings would leave the choice
+// to ties. The throttle, the limiter and the processor ratio keep to
+// milliseconds.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +14,7 @@ namespace tolvi {
 struct PacingState {
     bool CopyPath = true;           // false: the work buffer itself is presented
     int CalibCount = 0;             // calibration frames done, 0..6
-    uint32_t CalibTimes[6] = {};    // work time of each calibration frame
+    uint32_t CalibTimes[6] = {};    // work time of each calibration frame, in microseconds
     bool BackByRects = false;       // the copy path cleans the back surface rectangle by rectangle
     uint32_t SmoothedWork = 0;      // the newest frame weighs four fifths
     float CpuRatio = 0.0f;          // share of the previous frame period spent working
@@ -19,7 +24,7 @@ struct PacingState {
     int FrameTick = 0;              // frame counter modulo 8
     bool WorkByRects = true;        // the work buffer is restored rectangle by rectangle
     int WorkCalibCount = 0;         // 0..2
-    uint32_t WorkCalibTimes[2] = {};
+    uint32_t WorkCalibTimes[2] = {};  // microseconds
 };
 
 extern PacingState gPacing;

@@ -22,6 +22,8 @@ namespace {
 
 constexpr int kCalibrationFrames = 6;
 
+uint32_t MsOf(uint64_t micros) { return static_cast<uint32_t>(micros / 1000u); }
+
 bool DisplayUsable() { return gDisplay.display != nullptr && gDisplay.back != nullptr; }
 
 void CopyOverlayBoxFrom(ObjectId source) {
@@ -116,7 +118,9 @@ void SceneFrame() {
 
     const plat::PriorityClass previousPriority = plat::GetProcessPriority();
     plat::SetProcessPriority(plat::PriorityClass::High);
-    const uint32_t workStart = plat::TimeMs();
+    // One reading serves both clocks: the calibration compares microseconds,
+    // the throttle keeps to milliseconds.
+    const uint64_t workStart = plat::TimeUs();
 
     if (gPacing.CalibCount < kCalibrationFrames) gPacing.CopyPath = gPacing.CalibCount % 2 == 0;
 
@@ -141,9 +145,10 @@ void SceneFrame() {
         PresentByCopy(back, gDisplay.TargetSurface, overlayShown);
     }
 
-    const uint32_t workTime = plat::TimeMs() - workStart;
+    const uint64_t workEnd = plat::TimeUs();
+    const uint32_t workTime = MsOf(workEnd) - MsOf(workStart);
     if (gPacing.CalibCount < kCalibrationFrames) {
-        gPacing.CalibTimes[gPacing.CalibCount] = workTime;
+        gPacing.CalibTimes[gPacing.CalibCount] = static_cast<uint32_t>(workEnd - workStart);
         gPacing.CalibCount += 1;
         if (gPacing.CalibCount == kCalibrationFrames) gPacing.CopyPath = CopyPathWins(gPacing.CalibTimes);
     }

@@ -8,13 +8,13 @@ namespace {
 
 class MonotonicClock final : public Clock {
 public:
-    uint32_t Now() override {
+    // Truncated to 32 bits on purpose: callers subtract unsigned values,
+    // so the wrap-around every 49.7 days is harmless.
+    uint32_t Now() override { return static_cast<uint32_t>(NowMicros() / 1000u); }
+    uint64_t NowMicros() override {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        // Truncated to 32 bits on purpose: callers subtract unsigned values,
-        // so the wrap-around every 49.7 days is harmless.
-        const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
-        return static_cast<uint32_t>(ms);
+        return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
     }
 
     void Sleep(uint32_t ms) override {
@@ -34,6 +34,8 @@ Clock& RealClock() { return gMonotonic; }
 void SetClock(Clock* clock) { gClock = clock != nullptr ? clock : &gMonotonic; }
 
 uint32_t TimeMs() { return gClock->Now(); }
+
+uint64_t TimeUs() { return gClock->NowMicros(); }
 
 void SleepMs(uint32_t ms) { gClock->Sleep(ms); }
 

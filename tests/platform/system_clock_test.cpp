@@ -67,6 +67,31 @@ TEST_F(ClockTest, TheRealClockIsMonotonicAndSleepsAtLeastTheTimeAsked) {
     EXPECT_EQ(&RealClock(), &RealClock());
 }
 
+// The microsecond reading is the millisecond counter's, finer: the real one
+// sees less than a millisecond, its thousandth is what TimeMs reads, and a
+// clock with milliseconds only (the virtual one) gives them times 1000, with
+// spans taken as uint32_t right across the wrap-around.
+TEST_F(ClockTest, MicrosecondsAreTheMillisecondCounterFiner) {
+    SetClock(nullptr);
+    uint64_t first = TimeUs(), last = first;
+    for (int i = 0; i < 1000000 && last == first; ++i) last = TimeUs();
+    EXPECT_GT(last, first);
+    EXPECT_LT(last - first, 1000u) << "a finer step than a millisecond";
+    const uint32_t before = TimeMs();
+    const uint64_t micros = TimeUs();
+    const uint32_t after = TimeMs();
+    EXPECT_LE(static_cast<uint32_t>(micros / 1000) - before, after - before);
+
+    headless::Reset();
+    auto& clock = headless::VirtualClockInstance();
+    clock.Set(0xFFFFFFF0u);
+    EXPECT_EQ(TimeUs(), uint64_t{0xFFFFFFF0u} * 1000);
+    const uint64_t start = TimeUs();
+    SleepMs(0x20);
+    EXPECT_EQ(static_cast<uint32_t>(TimeUs() - start), 0x20u * 1000);
+    EXPECT_EQ(static_cast<uint32_t>(TimeUs() / 1000), TimeMs());
+}
+
 class FixedClock final : public Clock {
 public:
     uint32_t Now() override { return 42; }

@@ -54,10 +54,10 @@ protected:
     void SteadyWork(uint32_t ms) {
         clock_.WorkTimes([ms] { return ms; });
     }
-    void WorkSequence(std::vector<uint32_t> times) {
+    void WorkSequence(std::vector<uint32_t> times, bool micros = false) {
         auto shared = std::make_shared<std::vector<uint32_t>>(std::move(times));
         auto index = std::make_shared<size_t>(0);
-        clock_.WorkTimes([shared, index] { return *index < shared->size() ? (*shared)[(*index)++] : 1u; });
+        clock_.WorkTimes([shared, index] { return *index < shared->size() ? (*shared)[(*index)++] : 1u; }, micros);
     }
 
     WorkClock clock_;
@@ -230,7 +230,40 @@ TEST_F(SaverFrames, CalibrationChoosesByTheBestTimes) {
         if (c.copyPath) {
             EXPECT_EQ(gPacing.BackByRects, c.backByRects);
         }
-        for (int i = 0; i < 6; ++i) EXPECT_EQ(gPacing.CalibTimes[i], c.times[i]);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(gPacing.CalibTimes[i], c.times[i] * 1000) << "microseconds";
+    }
+}
+
+// Frames shorter than a millisecond: the calibration tells them apart,
+// while the throttle sees 0 ms of work and does not sleep.
+TEST_F(SaverFrames, CalibrationComparesMicrosecondsAndTheThrottleMilliseconds) {
+    const struct {
+        std::vector<uint32_t> micros;
+        bool copyPath;
+    } cases[] = {
+        {{900, 900, 310, 650, 340, 640}, true},
+        {{900, 900, 650, 310, 640, 340}, false},
+        {{900, 900, 400, 400, 990, 999}, false},  // a tie still goes to the direct path
+        {{900, 900, 1999, 2001, 1999, 2001}, true},  // 1 ms and 2 ms in milliseconds
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        gSettings.CPUUSE = 5;
+        StartOnWorkClock(0);
+        WorkSequence(c.micros, true);
+        First();
+        std::vector<uint32_t> sleeps;
+        for (int i = 1; i < 6; ++i) {
+            const std::vector<uint32_t> s = Frame();
+            sleeps.insert(sleeps.end(), s.begin(), s.end());
+        }
+        EXPECT_EQ(gPacing.CopyPath, c.copyPath) << c.micros[2] << " " << c.micros[3];
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(gPacing.CalibTimes[i], c.micros[i]);
+        if (c.micros[2] < 1000) {
+            EXPECT_EQ(gPacing.SmoothedWork, 0u);
+            EXPECT_TRUE(sleeps.empty());
+        }
     }
 }
 

@@ -216,8 +216,8 @@ TEST_F(RectCopy, WorkBufferRestoreKeepsRectanglesOnlyWhenStrictlyFaster) {
         RestoreWorkBuffer();  // frame 1: one whole copy
         EXPECT_NE(ReadSurface(Work()).Raw(5, 5), mark);
         EXPECT_EQ(gPacing.WorkCalibCount, 2);
-        EXPECT_EQ(gPacing.WorkCalibTimes[0], c.byRects);
-        EXPECT_EQ(gPacing.WorkCalibTimes[1], c.byCopy);
+        EXPECT_EQ(gPacing.WorkCalibTimes[0], c.byRects * 1000);
+        EXPECT_EQ(gPacing.WorkCalibTimes[1], c.byCopy * 1000);
         EXPECT_EQ(gPacing.WorkByRects, c.keepsRects);
 
         SetSurfacePixel(Work(), 5, 5, mark);

@@ -113,7 +113,8 @@ inline plat::Colour Rgb32(uint32_t raw) { return plat::Rgb(raw >> 16 & 0xFF, raw
 // work start) sees the time before the work, every later one the time after.
 class WorkClock final : public plat::Clock {
 public:
-    uint32_t Now() override {
+    uint32_t Now() override { return static_cast<uint32_t>(NowMicros() / 1000); }
+    uint64_t NowMicros() override {
         const bool high = plat::GetProcessPriority() == plat::PriorityClass::High;
         if (!high) {
             charged_ = false;
@@ -121,22 +122,26 @@ public:
         }
         if (charged_) return now_;
         charged_ = true;
-        const uint32_t before = now_;
-        now_ += nextWork_();
+        const uint64_t before = now_;
+        now_ += uint64_t{nextWork_()} * unit_;
         return before;
     }
     void Sleep(uint32_t ms) override {
         sleeps.push_back(ms);
-        now_ += ms;
+        now_ += uint64_t{ms} * 1000;
     }
-    void Set(uint32_t now) { now_ = now; }
-    uint32_t now() const { return now_; }
-    // The work time of each following frame.
-    void WorkTimes(std::function<uint32_t()> next) { nextWork_ = std::move(next); }
+    void Set(uint32_t now) { now_ = uint64_t{now} * 1000; }
+    uint32_t now() const { return static_cast<uint32_t>(now_ / 1000); }
+    // The work time of each following frame, in milliseconds (or microseconds).
+    void WorkTimes(std::function<uint32_t()> next, bool micros = false) {
+        nextWork_ = std::move(next);
+        unit_ = micros ? 1 : 1000;
+    }
     std::vector<uint32_t> sleeps;
 
 private:
-    uint32_t now_ = 0;
+    uint64_t now_ = 0;  // microseconds
+    uint32_t unit_ = 1000;
     bool charged_ = false;
     std::function<uint32_t()> nextWork_ = [] { return 0u; };
 };
