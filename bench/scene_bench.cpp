@@ -2,9 +2,13 @@
 // unthrottled on the headless back end, a memcpy of one frame's bytes for
 // scale, and the one-time preparation of the background and the sheets.
 //
+//   build/tolvi_bench --benchmark_filter='SceneFrame'   (ratios to a cold and a warm memcpy in one run)
 //   build/tolvi_bench --benchmark_filter='Scene|Present|FrameMemcpy'
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -67,9 +71,50 @@ void EndRunQuietly() {
     plat::SetClock(nullptr);
 }
 
+// A memcpy of one frame's bytes, per copy in microseconds: warm, between the
+// same two buffers again and again (they stay in the caches), and cold,
+// around a ring of buffers far larger than the caches, so that each copy
+// reads and writes main memory.
+double NowUs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+struct MemcpyFigures {
+    double warmUs = 0;
+    double coldUs = 0;
+};
+double MicrosPerCopy(const std::vector<std::vector<uint8_t>>& ring, size_t bytes, int copies, bool sameBuffers) {
+    auto& buffers = const_cast<std::vector<std::vector<uint8_t>>&>(ring);
+    const double start = NowUs();
+    for (int i = 0; i < copies; ++i) {
+        const size_t from = sameBuffers ? 0 : static_cast<size_t>(i) % buffers.size();
+        const size_t to = sameBuffers ? 1 : (from + 1) % buffers.size();
+        std::memcpy(buffers[to].data(), buffers[from].data(), bytes);
+        benchmark::DoNotOptimize(buffers[to].data());
+        benchmark::ClobberMemory();
+    }
+    return (NowUs() - start) / copies;
+}
+MemcpyFigures MeasureMemcpy(size_t bytes) {
+    constexpr size_t kRingBytes = size_t{256} << 20;
+    const size_t count = std::max<size_t>(4, kRingBytes / bytes);
+    std::vector<std::vector<uint8_t>> ring(count, std::vector<uint8_t>(bytes, 0x5A));
+    const int warmCopies = static_cast<int>(std::max<size_t>(50, (size_t{2} << 30) / bytes / 8));
+    // The best of a few rounds: the machine may be busy with other work.
+    MemcpyFigures best{1e30, 1e30};
+    for (int round = 0; round < 5; ++round) {
+        best.warmUs = std::min(best.warmUs, MicrosPerCopy(ring, bytes, warmCopies, true));
+        best.coldUs = std::min(best.coldUs, MicrosPerCopy(ring, bytes, static_cast<int>(count), false));
+    }
+    return best;
+}
+
 // Frames back to back as the main loop runs them, CPUUSE 10 and no limiter.
 // The real clock lets the calibration measure the paths; the measured frames
-// start once the fade-in is over.
+// start once the fade-in and the calibration are over, on the path it chose.
+// Beside them, in the same run, a cold and a warm memcpy of one frame.
 void SceneFrameBench(benchmark::State& state) {
     const RunShape shape{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                          static_cast<int>(state.range(2)), static_cast<int>(state.range(3)), 1, false};
@@ -85,10 +130,20 @@ void SceneFrameBench(benchmark::State& state) {
     const uint32_t warmUpEnd = plat::TimeMs() + 5000;
     while ((gSheets.FadeCount > 0 || gPacing.CalibCount < 6) && plat::TimeMs() < warmUpEnd) SceneFrame();
 
+    const double start = NowUs();
     for (auto _ : state) SceneFrame();
+    const double frameUs =
+        (NowUs() - start) / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 
     const int bytes = shape.depth >= 24 ? 4 : 2;
-    state.counters["frame_bytes"] = static_cast<double>(shape.width) * shape.height * bytes;
+    const size_t frameBytes = static_cast<size_t>(shape.width) * shape.height * bytes;
+    const MemcpyFigures memcpyUs = MeasureMemcpy(frameBytes);
+    state.counters["frame_us"] = frameUs;
+    state.counters["cold_memcpy_us"] = memcpyUs.coldUs;
+    state.counters["warm_memcpy_us"] = memcpyUs.warmUs;
+    state.counters["x_cold"] = frameUs / memcpyUs.coldUs;
+    state.counters["x_warm"] = frameUs / memcpyUs.warmUs;
+    state.counters["frame_bytes"] = static_cast<double>(frameBytes);
     state.counters["copy_path"] = gPacing.CopyPath;
     state.counters["back_by_rects"] = gPacing.BackByRects;
     state.counters["work_by_rects"] = gPacing.WorkByRects;
