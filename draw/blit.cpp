@@ -120,6 +120,27 @@ void Present() {
         RestoreSurfaces();
 }
 
+void PresentHandingOver() {
+    if (!gDisplay.display || !gDisplay.primary || !gDisplay.TargetSurface) return;
+    int targetWidth = 0, targetHeight = 0, screenWidth = 0, screenHeight = 0;
+    gDisplay.TargetSurface->GetSurfaceDesc(&targetWidth, &targetHeight, nullptr);
+    gDisplay.primary->GetSurfaceDesc(&screenWidth, &screenHeight, nullptr);
+    // An object's spare last row is no part of the picture shown.
+    const plat::Rect wholeScreen{0, 0, screenWidth, screenHeight};
+    if (gDisplay.SourceRect != wholeScreen || gDisplay.PresentRect != wholeScreen || targetWidth != screenWidth ||
+        targetHeight < screenHeight)
+        return Present();
+    if (gDisplay.WaitVBlank && gDisplay.display->WaitForVerticalBlank() != plat::dd::Result::Ok) return;
+    const plat::dd::Result r = gDisplay.primary->ExchangePixels(gDisplay.TargetSurface);
+    if (r == plat::dd::Result::SurfaceLost) {
+        RestoreSurfaces();
+    } else if (r != plat::dd::Result::Ok) {
+        if (gDisplay.primary->Blt(&gDisplay.PresentRect, gDisplay.TargetSurface, &gDisplay.SourceRect,
+                                  plat::dd::blt::Wait) == plat::dd::Result::SurfaceLost)
+            RestoreSurfaces();
+    }
+}
+
 void SetWaitVBlank(bool wait) { gDisplay.WaitVBlank = wait; }
 
 }  // namespace tolvi

@@ -15,10 +15,16 @@
 #include "scene/flake_sheets.hpp"
 #include "scene/scene.hpp"
 #include "scene/scene_objects.hpp"
+#include "settings/settings.hpp"
 
 namespace tolvi {
 
 PacingState gPacing;
+FastPaths gFastPaths;
+
+bool WorkBufferCanBeHandedOver() {
+    return gFastPaths.HandOverWork && gPacing.WorkCalibCount >= 2 && !gPacing.WorkByRects && gSettings.SAVEAVI != 1;
+}
 
 namespace {
 

@@ -29,6 +29,21 @@ struct PacingState {
 
 extern PacingState gPacing;
 
+// The frame's fast paths, each beside the plain steps it stands for and
+// giving the same pixels; on by default. A test turns them off to compare
+// whole frames of both.
+struct FastPaths {
+    // The direct path hands the work buffer's pixels to the display instead
+    // of copying them, on frames after which the work buffer is restored
+    // whole anyway.
+    bool HandOverWork = true;
+};
+extern FastPaths gFastPaths;
+
+// Whether this frame's direct path may hand the work buffer over: the next
+// restore copies the whole background over it, and no movie records it.
+bool WorkBufferCanBeHandedOver();
+
 // The pacing arithmetic, apart from the clock so that it can be checked with
 // given times. Each answers the milliseconds to sleep; 0 means no sleep.
 uint32_t ThrottleSleep(uint32_t smoothedWork, int cpuUse);

@@ -56,7 +56,13 @@ void FirstFrameSetUp() {
 
 void PresentDirect(plat::dd::Surface* back, bool overlayShown) {
     ShowMeters();
-    Present();
+    // Where the next frame restores the whole work buffer anyway, its pixels
+    // can go to the display as they are instead of by a copy.
+    if (WorkBufferCanBeHandedOver()) {
+        PresentHandingOver();
+    } else {
+        Present();
+    }
     if (overlayShown) {
         CopyOverlayBoxFrom(gScene.SceneBackground);
         gOverlay.OverlayCount -= 1;

@@ -106,6 +106,15 @@ public:
     // Copy scaled to `dst` (null: whole) by the nearest source pixel. Onto the
     // primary surface the copy is limited to the clipper's window.
     virtual Result Blt(const Rect* dst, Surface* src, const Rect* srcRect, uint32_t flags) = 0;
+    // Shows src on this surface without a copy, where that gives what an
+    // unscaled BltFast of src's top rows to (0, 0) would: the two surfaces
+    // exchange their pixels, so src holds this surface's old picture
+    // afterwards, and its rows below this surface's height (an object's
+    // spare row) come back as 0. Failed, and nothing changes, when the widths
+    // or layouts differ, when src is the shorter, when either has a clipper
+    // or is the desktop's own picture, or when either is locked, lost or has
+    // a device context out.
+    virtual Result ExchangePixels(Surface* src) = 0;
     // Fills `dst` (null: whole) with the raw value.
     virtual Result ColorFill(const Rect* dst, uint32_t rawValue, uint32_t flags) = 0;
     virtual Result SetColorKey(uint32_t rawValue) = 0;

@@ -115,6 +115,26 @@ public:
         return Result::Ok;
     }
 
+    Result ExchangePixels(Surface* source) override {
+        SoftSurface* src = Live(source);
+        if (!src || src == this) return Result::Failed;
+        if (const Result r = Ready(src); r != Result::Ok) return r;
+        if (shared_ || src->shared_ || clipper_ || src->clipper_) return Result::Failed;
+        PixelBuffer& mine = *pixels_;
+        PixelBuffer& theirs = *src->pixels_;
+        if (mine.width != theirs.width || mine.height > theirs.height || mine.pitch != theirs.pitch ||
+            !(mine.layout == theirs.layout) || mine.palette != theirs.palette)
+            return Result::Failed;
+        const size_t myBytes = mine.bytes.size(), theirBytes = theirs.bytes.size();
+        mine.bytes.swap(theirs.bytes);
+        // Shrinking keeps the memory, so after the first two exchanges
+        // neither side allocates again; the rows src gains are zeros.
+        mine.bytes.resize(myBytes);
+        theirs.bytes.resize(theirBytes);
+        Shown();
+        return Result::Ok;
+    }
+
     Result ColorFill(const Rect* dstRect, uint32_t rawValue, uint32_t /*flags*/) override {
         if (const Result r = Ready(nullptr); r != Result::Ok) return r;
         const Rect to = dstRect ? *dstRect : Whole();

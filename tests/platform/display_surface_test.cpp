@@ -369,6 +369,57 @@ TEST_F(SurfaceTest, AFullScreenPresentationIsWhatIsShownEvenAfterRelease) {
     EXPECT_EQ(LastPresented()->ColourAt(639, 479), Rgb(255, 0, 0));
 }
 
+// The whole of a surface shown without a copy: the pixels change places,
+// an object's spare rows come back as 0, and every case an unscaled copy
+// could not stand for is refused with nothing changed.
+TEST_F(SurfaceTest, ExchangingPixelsShowsTheSourceOrChangesNothing) {
+    ASSERT_EQ(display->SetCooperativeLevel(1, true), Result::Ok);
+    ASSERT_EQ(display->SetDisplayMode(640, 480, 16), Result::Ok);
+    dd::Surface* primary = Primary();
+    dd::Surface* work = Make(640, 481);  // one spare row, as objects have
+    ASSERT_EQ(primary->ColorFill(nullptr, 0x001F, 0), Result::Ok);
+    ASSERT_EQ(work->ColorFill(nullptr, 0xF800, 0), Result::Ok);
+    Put(work, 5, 7, 0x07E0);
+    EXPECT_EQ(LastPresented(), nullptr);
+    ASSERT_EQ(primary->ExchangePixels(work), Result::Ok);
+    EXPECT_EQ(At(primary, 5, 7), 0x07E0u);
+    EXPECT_EQ(At(primary, 639, 479), 0xF800u);
+    EXPECT_EQ(At(work, 0, 0), 0x001Fu);
+    EXPECT_EQ(At(work, 639, 479), 0x001Fu);
+    EXPECT_EQ(At(work, 3, 480), 0u) << "the spare row";
+    ASSERT_NE(LastPresented(), nullptr);
+    EXPECT_EQ(LastPresented()->ColourAt(5, 7), Rgb(0, 255, 0));
+    // Back again: each side keeps its size.
+    ASSERT_EQ(primary->ExchangePixels(work), Result::Ok);
+    EXPECT_EQ(At(primary, 639, 479), 0x001Fu);
+    EXPECT_EQ(At(work, 5, 7), 0x07E0u);
+    EXPECT_EQ(At(work, 3, 480), 0u);
+
+    dd::Surface* narrow = Make(639, 480);
+    dd::Surface* shorter = Make(640, 479);
+    dd::Surface* other = Make(640, 480, kLayout555);
+    dd::Surface* locked = Make(640, 480);
+    dd::LockInfo info;
+    ASSERT_EQ(locked->Lock(&info, true), Result::Ok);
+    for (dd::Surface* refused : {narrow, shorter, other, locked, primary}) {
+        ASSERT_NE(primary->ExchangePixels(refused), Result::Ok);
+    }
+    locked->Unlock();
+    EXPECT_EQ(At(primary, 639, 479), 0x001Fu) << "nothing changed";
+    EXPECT_EQ(primary->ExchangePixels(nullptr), Result::Failed);
+    dd::LoseAllSurfaces();
+    EXPECT_EQ(primary->ExchangePixels(work), Result::SurfaceLost);
+}
+
+TEST_F(SurfaceTest, AWindowPrimaryTakesNoExchange) {
+    dd::Surface* primary = Primary();  // the desktop itself
+    dd::Surface* back = Make(320, 240);
+    ASSERT_EQ(back->ColorFill(nullptr, 0x00FF0000, 0), Result::Ok);
+    const uint32_t before = At(primary, 0, 0);
+    EXPECT_EQ(primary->ExchangePixels(back), Result::Failed);
+    EXPECT_EQ(At(primary, 0, 0), before);
+}
+
 TEST_F(SurfaceTest, ColorFillWritesTheRawValueInsideOnly) {
     dd::Surface* s = Make(4, 3, kLayout565);
     const Rect part{1, 1, 3, 3};

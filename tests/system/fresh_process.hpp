@@ -50,6 +50,7 @@ inline void ResetRecords() {
     gCpuMeter = CpuMeter{};
     gScene = SceneObjects{};
     gPacing = PacingState{};
+    gFastPaths = FastPaths{};
     gOverlay = OverlayState{};
     gMovie = MovieState{};
     gMotion = MotionTables{};
