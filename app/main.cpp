@@ -11,6 +11,7 @@
 #include "platform/system/hack_mode.hpp"
 #include "platform/system/termination.hpp"
 #include "resources/builtin.hpp"
+#include "resources/dialogs.hpp"
 #include "settings/settings.hpp"
 #include "shell/shell.hpp"
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     plat::WatchForTermination();
     plat::StartBackend();
     plat::gdi::SetBuiltinResources(tolvi::kBuiltinBitmaps);
+    plat::SetDialogTemplates(tolvi::kBuiltinDialogs);
     tolvi::gFpsMeter.nextUpdate = plat::TimeMs();
     // The saver gets the tail of its command line as one text.
     std::string commandLine;

@@ -12,10 +12,12 @@
 #include "platform/system/clock.hpp"
 #include "platform/system/files.hpp"
 #include "platform/window/window.hpp"
+#include "resources/dialogs.hpp"
 #include "scene/flake_field.hpp"
 #include "scene/overlay.hpp"
 #include "scene/scene.hpp"
 #include "scene/scene_objects.hpp"
+#include "settings/dialog.hpp"
 #include "settings/settings.hpp"
 #include "settings/wallpaper.hpp"
 #include "shell/shell.hpp"
@@ -181,8 +183,7 @@ void StartScene() {
         SwitchOffExits();
         gShell.SceneState = 2;
         gShell.PrevSceneState = 0;
-        // The settings dialog is not built yet; its frame ends the run while
-        // no dialog window exists.
+        OpenDialog(kSettingsDialogId);
         return;
     }
 

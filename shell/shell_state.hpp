@@ -25,7 +25,8 @@ struct ShellState {
     bool AppActive = false;
     plat::WindowId DialogWindow = 0;
     bool DialogOpen = false;
-    bool DialogCloseRequest = false;
+    bool DialogCloseRequest = false;  // apart from AppActive: activating the program closes nothing
+    int DialogSavedIme = 0;           // ImeEnabled when the dialog opened
     bool CursorShown = true;
     bool MessageBoxUp = false;
     int ImeEnabled = 0;

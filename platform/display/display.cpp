@@ -126,7 +126,7 @@ public:
     }
 
     Result EnumDisplayModes(const std::function<bool(const DisplayMode&)>& onMode) override {
-        if (!onMode) return Result::Failed;
+        if (!onMode || InjectedFaults().failEnumModes) return Result::Failed;
         for (const ModeSize& s : OfferedSizes())
             for (int depth : kOfferedDepths)
                 if (!onMode(DisplayMode{s.width, s.height, depth})) return Result::Ok;

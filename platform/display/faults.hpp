@@ -17,6 +17,7 @@ struct Faults {
     bool failClipperSetWindow = false;
     bool failSetClipper = false;        // SetClipper on any surface fails
     bool failGetPixelFormat = false;    // GetPixelFormat on any surface fails
+    bool failEnumModes = false;         // EnumDisplayModes fails
 };
 Faults& InjectedFaults();
 void ResetFaults();

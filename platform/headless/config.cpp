@@ -86,6 +86,8 @@ struct Reader {
             config.desktopPicture = value;
         } else if (name == "TOLVI_INPUT") {
             config.inputScript = value;
+        } else if (name == "TOLVI_DIALOG") {
+            config.dialogScript = value;
         } else if (name == "TOLVI_HOSTS") {
             Hosts(value, config);
         } else if (name == "TOLVI_MAX_FRAMES") {

@@ -29,6 +29,7 @@ struct Config {
     int screenBits = 32;
     std::string desktopPicture;     // TOLVI_DESKTOP: "" draws the built-in test picture
     std::string inputScript;        // TOLVI_INPUT: a file of timed input
+    std::string dialogScript;       // TOLVI_DIALOG: a file of actions on the open dialog
     std::vector<HostSpec> hosts;    // TOLVI_HOSTS=ID:WxH[,ID:WxH]
     uint64_t maxFrames = 0;         // TOLVI_MAX_FRAMES: 0 for no limit
     ClockKind clock = ClockKind::Virtual;  // TOLVI_CLOCK=virtual|real

@@ -2,7 +2,8 @@
 //
 // Supports: a virtual screen (TOLVI_SCREEN, TOLVI_DESKTOP), a virtual clock
 // that only sleeps move (TOLVI_CLOCK), timed input from a script
-// (TOLVI_INPUT), other programs' windows (TOLVI_HOSTS, the script's appear),
+// (TOLVI_INPUT), actions on the open dialog (TOLVI_DIALOG, with a trace
+// line per control at the end), other programs' windows (TOLVI_HOSTS, the script's appear),
 // a frame limit (TOLVI_MAX_FRAMES), a fixed random seed (TOLVI_SEED), the
 // win.ini path (TOLVI_WININI), a trace (TOLVI_TRACE) and a snapshot of the
 // last picture shown (TOLVI_SNAPSHOT). Message boxes are recorded and
@@ -58,6 +59,9 @@ std::vector<std::string> Finish(int exitCode);
 // Replaces the input script with one given as text; times count from the
 // run's start, as in a file. Returns the complaints (also on standard error).
 std::vector<std::string> SetInputScript(std::string_view text);
+// Replaces the dialog actions (TOLVI_DIALOG) with ones given as text.
+std::vector<std::string> SetDialogScript(std::string_view text);
+bool DialogScriptEnded();
 // True once every event of the script has been delivered.
 bool InputEnded();
 

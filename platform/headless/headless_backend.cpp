@@ -6,12 +6,14 @@
 
 #include "platform/gdi/screen.hpp"
 #include "platform/headless/desktop_picture.hpp"
+#include "platform/headless/dialog_script.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/headless/snapshot.hpp"
 #include "platform/system/clock.hpp"
 #include "platform/system/encoding.hpp"
 #include "platform/system/profile.hpp"
 #include "platform/system/termination.hpp"
+#include "platform/window/dialog.hpp"
 #include "platform/window/window_backend.hpp"
 
 namespace plat::headless {
@@ -21,6 +23,8 @@ struct HeadlessState {
     Config config;
     std::vector<InputEvent> events;
     size_t nextEvent = 0;
+    std::vector<DialogAction> dialogActions;
+    size_t nextDialogAction = 0;
     uint32_t runStart = 0;
     bool closedFromOutside = false;
     uint64_t framePasses = 0;
@@ -127,6 +131,18 @@ void DeliverDue() {
     }
 }
 
+// One action a frame pass, once a dialog is open and shown.
+void ApplyNextDialogAction() {
+    if (gState.nextDialogAction >= gState.dialogActions.size()) return;
+    const std::vector<WindowId> dialogs = Dialogs();
+    if (dialogs.empty() || !IsWindowVisible(dialogs.back())) return;
+    const std::string complaint = ApplyDialogAction(gState.dialogActions[gState.nextDialogAction++], dialogs.back());
+    if (!complaint.empty()) {
+        std::vector<std::string> ignored;
+        Report(ignored, complaint + "; skipped");
+    }
+}
+
 class HeadlessBackend final : public WindowBackend {
 public:
     void Pump(bool block) override {
@@ -165,6 +181,7 @@ public:
     void Beep(uint32_t /*type*/) override {}
 
     void FramePass() override {
+        ApplyNextDialogAction();
         ++gState.framePasses;
         const uint64_t limit = gState.config.maxFrames;
         if (limit != 0 && !gState.frameLimitReached && gState.framePasses >= limit) {
@@ -194,6 +211,13 @@ public:
 };
 
 HeadlessBackend gBackend;
+
+void LoadDialogScript(const std::string& text, std::vector<std::string>& complaints) {
+    std::vector<std::string> found;
+    gState.dialogActions = ParseDialogScript(text, found);
+    gState.nextDialogAction = 0;
+    for (const std::string& complaint : found) Report(complaints, complaint);
+}
 
 void LoadScript(const std::string& text, std::vector<std::string>& complaints) {
     std::vector<std::string> found;
@@ -275,12 +299,24 @@ std::vector<std::string> Start(const std::vector<std::string>& environment) {
         }
     }
 
+    if (!config.dialogScript.empty()) {
+        std::ifstream file(config.dialogScript, std::ios::binary);
+        std::ostringstream text;
+        if (file) text << file.rdbuf();
+        if (!file) {
+            Report(complaints, "TOLVI_DIALOG=" + config.dialogScript + ": cannot read the file; no actions");
+        } else {
+            LoadDialogScript(text.str(), complaints);
+        }
+    }
+
     if (!config.winIni.empty()) SetWinIniPath(config.winIni);
     return complaints;
 }
 
 std::vector<std::string> Finish(int exitCode) {
     std::vector<std::string> complaints;
+    for (const std::string& line : ControlTraceLines()) TraceLine("%s", EscapeForTrace(line).c_str());
     TraceLine("frames %llu", static_cast<unsigned long long>(gState.framePasses));
     TraceLine("exit %d", exitCode);
     if (!gState.config.snapshot.empty()) {
@@ -300,6 +336,14 @@ std::vector<std::string> SetInputScript(std::string_view text) {
     LoadScript(std::string(text), complaints);
     return complaints;
 }
+
+std::vector<std::string> SetDialogScript(std::string_view text) {
+    std::vector<std::string> complaints;
+    LoadDialogScript(std::string(text), complaints);
+    return complaints;
+}
+
+bool DialogScriptEnded() { return gState.nextDialogAction >= gState.dialogActions.size(); }
 
 bool InputEnded() { return gState.nextEvent >= gState.events.size(); }
 

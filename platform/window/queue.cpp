@@ -116,6 +116,4 @@ intptr_t DefWindowProc(WindowId window, uint32_t message, uintptr_t /*wparam*/, 
     return 0;
 }
 
-bool IsDialogMessage(WindowId /*dialog*/, const Message& /*message*/) { return false; }
-
 }  // namespace plat

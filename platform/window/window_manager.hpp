@@ -6,8 +6,10 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/types.hpp"
+#include "platform/window/dialog.hpp"
 #include "platform/window/window.hpp"
 #include "platform/window/window_backend.hpp"
 
@@ -26,6 +28,9 @@ struct WindowRecord {
     bool visible = false;
     bool iconic = false;
     bool foreign = false;     // another program's window
+    WindowId parent = 0;      // a dialog's control: the dialog
+    WindowId owner = 0;       // a dialog: the window that owns it
+    bool enabled = true;
     bool destroying = false;  // inside DestroyWindow
     uint64_t order = 0;       // creation order, for newest-first searches
 };
@@ -53,6 +58,16 @@ struct Manager {
     Rect clip{};
 
     bool imeOn = true;
+
+    // Dialogs and their controls, by window.
+    struct DialogRecord {
+        const DialogTemplate* from = nullptr;
+        DialogProc proc = nullptr;
+        std::vector<WindowId> controls;  // template order
+    };
+    std::map<WindowId, DialogRecord> dialogs;
+    std::map<WindowId, ControlView> controls;
+    std::vector<ControlView> lastDialogControls;
 };
 
 Manager& M();
@@ -69,5 +84,11 @@ Rect ScreenRect();
 Rect FrameInsets(uint32_t styleBits);
 
 void DropMessagesOf(WindowId window);
+WindowId TakeFreeId();
+
+// Takes a dialog's or a control's part of the state away as the window goes.
+void ForgetDialogWindow(WindowId window);
+ControlView* FindControl(WindowId window);
+void NoteControlChanged(WindowId control);
 
 }  // namespace plat::wm

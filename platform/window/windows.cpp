@@ -19,6 +19,8 @@ constexpr int kEdge = 2;
 constexpr int kDlgFrame = 3;
 constexpr int kCaption = 19;
 
+}  // namespace
+
 WindowId TakeFreeId() {
     Manager& m = M();
     while (m.nextId == kDesktopId || m.windows.count(m.nextId) != 0) m.nextId += 2;
@@ -26,6 +28,8 @@ WindowId TakeFreeId() {
     m.nextId += 2;
     return id;
 }
+
+namespace {
 
 // Letters match without regard to case, in class names and titles alike.
 bool Matches(const char* wanted, const std::string& have) {
@@ -116,7 +120,7 @@ bool IsForeignWindow(WindowId window) {
 std::vector<WindowId> ProgramWindows() {
     std::vector<const WindowRecord*> found;
     for (const auto& [id, record] : M().windows) {
-        if (!record.foreign && !record.destroying) found.push_back(&record);
+        if (!record.foreign && !record.destroying && record.parent == 0) found.push_back(&record);
     }
     std::sort(found.begin(), found.end(), [](const WindowRecord* a, const WindowRecord* b) { return a->order < b->order; });
     std::vector<WindowId> ids;
@@ -188,8 +192,17 @@ bool DestroyWindow(WindowId window) {
     wm::WindowRecord* record = wm::FindProgram(window);
     if (record == nullptr || record->destroying) return false;
     record->destroying = true;
+    // Owned windows go first, then the window itself, then its controls.
+    std::vector<WindowId> owned, children;
+    for (const auto& [id, other] : M().windows) {
+        if (other.owner == window) owned.push_back(id);
+        if (other.parent == window) children.push_back(id);
+    }
+    for (WindowId id : owned) DestroyWindow(id);
     SendMessage(window, msg::Destroy, 0, 0);
     SendMessage(window, msg::NcDestroy, 0, 0);
+    wm::ForgetDialogWindow(window);
+    for (WindowId id : children) DestroyWindow(id);
     M().windows.erase(window);
     // Anything posted to it, even from its own Destroy handling, goes with it.
     wm::DropMessagesOf(window);
@@ -212,7 +225,7 @@ bool IsWindow(WindowId window) { return window == wm::kDesktopId || wm::Find(win
 WindowId FindWindow(const char* className, const char* title) {
     const wm::WindowRecord* best = nullptr;
     for (const auto& [id, record] : M().windows) {
-        if (record.destroying) continue;
+        if (record.destroying || record.parent != 0) continue;
         if (!wm::Matches(className, record.className) || !wm::Matches(title, record.title)) continue;
         if (best == nullptr || record.order > best->order) best = &record;
     }
@@ -224,6 +237,14 @@ WindowId DesktopWindow() { return wm::kDesktopId; }
 bool ShowWindow(WindowId window, ShowCommand command) {
     wm::WindowRecord* record = wm::FindProgram(window);
     if (record == nullptr) return false;
+    if (record->parent != 0) {
+        // A control: shown or hidden inside its dialog; nothing is activated.
+        const bool wasVisible = record->visible;
+        record->visible = command != ShowCommand::Hide;
+        if (ControlView* view = wm::FindControl(window)) view->visible = record->visible;
+        if (record->visible != wasVisible) wm::NoteControlChanged(window);
+        return wasVisible;
+    }
     headless::Keep(headless::Recorded().shows, headless::ShowRecord{window, command});
     const bool wasVisible = record->visible;
     const bool wasIconic = record->iconic;

@@ -18,6 +18,7 @@
 #include "platform/headless/headless.hpp"
 #include "platform/window/window.hpp"
 #include "resources/builtin.hpp"
+#include "resources/dialogs.hpp"
 #include "scene/flake_field.hpp"
 #include "scene/flake_sheets.hpp"
 #include "scene/overlay_state.hpp"
@@ -71,6 +72,7 @@ inline void FreshProcess() {
     plat::dd::ResetFaults();
     plat::gdi::ResetGdiFaults();
     plat::gdi::SetBuiltinResources(kBuiltinBitmaps);
+    plat::SetDialogTemplates(kBuiltinDialogs);
     std::srand(1);
     ResetRecords();
 }
