@@ -7,9 +7,10 @@
 // IsWindow, ShowWindow, EnableWindow, SetWindowText and SendMessage work on
 // them, and DestroyWindow of the dialog takes them along. The state of every
 // control is kept here in software, the same for every back end; a back end
-// shows it (WindowBackend::DialogMade, ControlChanged) and reports what the
-// user did through the User* calls below, which notify the dialog procedure
-// as a click or a drag would.
+// that shows dialogs installs a DialogView, which hears of them, and reports
+// what the user did through the user:: calls below, which notify the dialog
+// procedure as a click or a drag would. Dialogs and controls are never
+// announced to the WindowBackend: they are the view's.
 //
 // Programs change controls with messages (ctl::*); those never notify the
 // dialog procedure. Texts are CP932.
@@ -150,6 +151,23 @@ bool ViewControl(WindowId control, ControlView& out);
 // The controls of the dialog that went last, as they were when it was
 // destroyed (the current ones while a dialog is open).
 std::vector<ControlView> LastDialogControls();
+
+// Shows dialogs on a real screen. Called after the service has changed its
+// state; the views of dialog.hpp tell what to show.
+class DialogView {
+public:
+    virtual ~DialogView() = default;
+    // Made, not shown yet: the template and the controls are there.
+    virtual void Made(WindowId dialog) = 0;
+    virtual void Shown(WindowId dialog, bool visible) = 0;
+    // Destroyed; its controls are gone as well.
+    virtual void Gone(WindowId dialog) = 0;
+    // A control's state, text, items, range, visibility or enabling changed.
+    virtual void ControlChanged(WindowId control) = 0;
+};
+// nullptr: dialogs are kept in software only (the headless back end).
+void SetDialogView(DialogView* view);
+DialogView* CurrentDialogView();
 
 // What the user did. Each answers false and does nothing when the control,
 // or its dialog, is hidden or disabled, or the value is not one the control

@@ -12,6 +12,7 @@ namespace plat {
 namespace {
 
 const DialogTemplate* const* gTemplates = nullptr;
+DialogView* gView = nullptr;
 
 // Dialog units to pixels for the window service's own rectangles, from the
 // average character of a 9-point Gothic (6 x 12 pixels). A back end that
@@ -141,7 +142,7 @@ ControlView* FindControl(WindowId window) {
 }
 
 void NoteControlChanged(WindowId control) {
-    if (WindowBackend* backend = Backend()) backend->ControlChanged(control);
+    if (gView != nullptr) gView->ControlChanged(control);
 }
 
 void ForgetDialogWindow(WindowId window) {
@@ -160,6 +161,9 @@ void ForgetDialogWindow(WindowId window) {
 }  // namespace wm
 
 void SetDialogTemplates(const DialogTemplate* const* table) { gTemplates = table; }
+
+void SetDialogView(DialogView* view) { gView = view; }
+DialogView* CurrentDialogView() { return gView; }
 
 const DialogTemplate* FindDialogTemplate(int resourceId) {
     if (gTemplates == nullptr) return nullptr;
@@ -233,7 +237,7 @@ WindowId CreateDialogParam(int resourceId, WindowId owner, DialogProc proc, intp
         m.controls[id] = view;
         d.controls.push_back(id);
     }
-    if (WindowBackend* backend = wm::Backend()) backend->DialogMade(dialog);
+    if (gView != nullptr) gView->Made(dialog);
     SendMessage(dialog, msg::InitDialog, 0, param);
     return IsWindow(dialog) ? dialog : 0;
 }

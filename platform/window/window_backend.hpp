@@ -39,13 +39,6 @@ public:
     virtual void CursorMoved(Point /*position*/) {}
     virtual void CursorClipChanged(const Rect* /*clip*/) {}
     virtual void ImeChanged(bool /*on*/) {}
-    // A dialog was made (not shown yet): its template and controls are in
-    // platform/window/dialog.hpp's views. Showing, placing and destroying it
-    // come through WindowShown, WindowPlaced and WindowGone like any window.
-    virtual void DialogMade(WindowId /*dialog*/) {}
-    // A control of a dialog changed what it shows (state, text, items,
-    // range, visibility or enabling).
-    virtual void ControlChanged(WindowId /*control*/) {}
 };
 
 // nullptr: no back end (nothing comes in; boxes are answered with IdOk).

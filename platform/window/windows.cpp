@@ -192,6 +192,7 @@ bool DestroyWindow(WindowId window) {
     wm::WindowRecord* record = wm::FindProgram(window);
     if (record == nullptr || record->destroying) return false;
     record->destroying = true;
+    const bool shownByView = IsDialog(window) || record->parent != 0;
     // Owned windows go first, then the window itself, then its controls.
     std::vector<WindowId> owned, children;
     for (const auto& [id, other] : M().windows) {
@@ -201,8 +202,12 @@ bool DestroyWindow(WindowId window) {
     for (WindowId id : owned) DestroyWindow(id);
     SendMessage(window, msg::Destroy, 0, 0);
     SendMessage(window, msg::NcDestroy, 0, 0);
+    const bool dialog = IsDialog(window);
     wm::ForgetDialogWindow(window);
     for (WindowId id : children) DestroyWindow(id);
+    if (dialog) {
+        if (DialogView* view = CurrentDialogView()) view->Gone(window);
+    }
     M().windows.erase(window);
     // Anything posted to it, even from its own Destroy handling, goes with it.
     wm::DropMessagesOf(window);
@@ -216,7 +221,7 @@ bool DestroyWindow(WindowId window) {
             }
         }
     }
-    if (WindowBackend* backend = wm::Backend()) backend->WindowGone(window);
+    if (WindowBackend* backend = wm::Backend(); backend != nullptr && !shownByView) backend->WindowGone(window);
     return true;
 }
 
@@ -277,7 +282,11 @@ bool ShowWindow(WindowId window, ShowCommand command) {
     const bool iconic = record->iconic;
     if (activate) wm::Activate(*record);
     if (visible != wasVisible || iconic != wasIconic) {
-        if (WindowBackend* backend = wm::Backend()) backend->WindowShown(window, visible, iconic);
+        if (IsDialog(window)) {
+            if (DialogView* view = CurrentDialogView(); view != nullptr && visible != wasVisible) view->Shown(window, visible);
+        } else if (WindowBackend* backend = wm::Backend()) {
+            backend->WindowShown(window, visible, iconic);
+        }
     }
     return wasVisible;
 }
