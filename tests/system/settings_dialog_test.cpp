@@ -1,16 +1,11 @@
 // The settings dialog: what it shows of tolvi.ini, what OK writes back, what
 // Cancel and the close button leave alone, and how the main loop runs it.
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/system/user_store.hpp"
 #include "platform/window/dialog.hpp"
 #include "resources/dialogs.hpp"
 #include "tests/support/files.hpp"
@@ -327,42 +322,18 @@ TEST_F(DialogTest, OkWritesTheSettingsTheDialogDoesNotShowUnchanged) {
     EXPECT_EQ(r.SHOWFPS, 0) << "the one box clicked";
 }
 
-// Makes the folder refuse new files, for root as well (the immutable flag);
-// false when neither way is available here.
-bool MakeUnwritable(const std::string& dir) {
-    if (::geteuid() != 0) return ::chmod(dir.c_str(), 0555) == 0;
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags |= FS_IMMUTABLE_FL;
-    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return ok;
-}
-
-void MakeWritable(const std::string& dir) {
-    if (::geteuid() != 0) {
-        ::chmod(dir.c_str(), 0755);
-        return;
-    }
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    int flags = 0;
-    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-        flags &= ~FS_IMMUTABLE_FL;
-        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-    }
-    ::close(fd);
-}
-
 TEST_F(DialogTest, OkOnAnUnwritableFileSaysSoAndLeavesTheOldFile) {
+    // The program's folder refuses the file and there is no home to keep a
+    // user's copy in either.
+    testsupport::PutFile(dir_ + "/nohome", "x");
+    testsupport::ScopedEnv home("HOME", (dir_ + "/nohome").c_str());
+    testsupport::ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
     const std::string ini = "[tolvi]\nSNOWNUM=2\n";
     OpenSettings(ini);
     Slide(1010, 9);
-    if (!MakeUnwritable(dir_)) GTEST_SKIP() << "no way to make a folder unwritable here";
+    plat::OverrideProgramFolderAccess(plat::ProgramFolderAccess::ReadOnly);
     Press(1);
-    MakeWritable(dir_);
+    plat::OverrideProgramFolderAccess(plat::ProgramFolderAccess::Probe);
     EXPECT_EQ(Ini(), ini);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "設定を保存できませんでした\r\n");
