@@ -137,6 +137,11 @@ void SceneFrame() {
 
     if (gSettings.SAVEAVI == 1) {
         AddMovieFrame(gMovie.RecordRect);
+        // The box that says a full disk ended the recording may have ended the run.
+        if (!DisplayUsable()) {
+            plat::SetProcessPriority(previousPriority);
+            return;
+        }
         gPacing.RecordedFrames += 1;
         DrawRecordingNotice();
     }

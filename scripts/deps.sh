@@ -7,9 +7,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgdk-pixbuf-2.0-dev libpango1.0-dev libcairo2-dev libfontconfig-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(python3 dpkg-dev lintian)
+  packages+=(python3 dpkg-dev lintian ffmpeg)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,7 @@
 // the scene uses.
 #include "draw/display.hpp"
 #include "draw/display_state.hpp"
+#include "movie/movie.hpp"
 #include "platform/window/window.hpp"
 #include "settings/settings.hpp"
 #include "shell/shell.hpp"
@@ -9,6 +10,8 @@
 namespace tolvi {
 
 int EndRun() {
+    // However the run ends, a movie being recorded is finished, not lost.
+    EndMovie();
     ReleaseCursorClip();
     ShutdownDisplay();
     ReleaseSound();

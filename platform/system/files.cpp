@@ -37,6 +37,11 @@ bool FileExists(const std::string& path) {
     return stat(ReadLocation(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool PathExists(const std::string& path) {
+    struct stat info{};
+    return stat(path.c_str(), &info) == 0;
+}
+
 bool CreateDirectory(const std::string& path) { return mkdir(path.c_str(), 0755) == 0; }
 
 // The user's copy of a file beside an installed program, when there is one.

@@ -15,6 +15,7 @@ void OverrideModuleFileName(const std::string& path);
 // Paths beside an installed program lead to the user's copies
 // (user_store.hpp); CreateDirectory takes its path as given.
 bool FileExists(const std::string& path);  // a file (not a folder) is there
+bool PathExists(const std::string& path);  // a file or a folder is there
 bool CreateDirectory(const std::string& path);
 bool DeleteFile(const std::string& path);
 

@@ -157,9 +157,9 @@ TEST_F(WindowProcTest, EscapeClosesTheMovieBeforeEndingARecordingRun) {
     MakeMainWindow();
     gSettings.SAVEAVI = 1;
     SetExitOnKey(false);
-    gMovie.open = true;
+    gMovie.recording = true;
     HandleKey(vk::Escape);
-    EXPECT_FALSE(gMovie.open);
+    EXPECT_FALSE(gMovie.recording);
     EXPECT_EQ(gInput.ExitStage, 2);
     EXPECT_EQ(gOverlay.OverlayCount, 0);
 }

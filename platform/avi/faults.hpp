@@ -1,0 +1,17 @@
+// Faults a test can inject into movie files.
+#pragma once
+
+#include <cstdint>
+
+namespace plat::avi {
+
+struct Faults {
+    int64_t diskSpace = -1;        // bytes the disk holds for a movie file; -1: no limit
+    int64_t failWritesAfter = -1;  // bytes written after which every write fails; -1: never
+    bool failOpen = false;         // files cannot be created
+    bool noCodecs = false;         // every codec fails to open
+};
+Faults& InjectedFaults();
+void ResetFaults();
+
+}  // namespace plat::avi
