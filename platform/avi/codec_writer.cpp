@@ -283,6 +283,7 @@ Result CodecWriter::Write(const uint8_t* data, size_t size) {
     if (av_frame_make_writable(frame_) < 0) return Result::WriteFailed;
     FillFrame(data, stride);
     frame_->pts = nextPts_++;
+    frame_->quality = encoder_->global_quality;
     if (avcodec_send_frame(encoder_, frame_) < 0 || !Drain(true)) {
         Finish();
         return Result::WriteFailed;
@@ -307,6 +308,8 @@ std::unique_ptr<Writer> MakeCodecWriter(Sink& sink, const StreamHeader& header, 
                                         const CompressOptions& options) {
     Setup setup;
     if (!SetupFor(options.handler, setup)) return nullptr;
+    // The libraries' notes on their own choices are not the user's business.
+    av_log_set_level(AV_LOG_ERROR);
     auto writer = std::make_unique<CodecWriter>(sink, format, setup);
     if (!writer->Begin(header, options)) return nullptr;
     return writer;

@@ -10,6 +10,7 @@ struct Faults {
     int64_t failWritesAfter = -1;  // bytes written after which every write fails; -1: never
     bool failOpen = false;         // files cannot be created
     bool noCodecs = false;         // every codec fails to open
+    int64_t segmentBytes = 0;      // size of an uncompressed movie's RIFF segments; 0: 1 GiB
 };
 Faults& InjectedFaults();
 void ResetFaults();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/avi/faults.hpp"
 #include "platform/avi/writer.hpp"
 
 namespace plat::avi {
@@ -18,7 +19,10 @@ constexpr uint32_t kFrameChunk = FourCC('0', '0', 'd', 'b');
 constexpr uint32_t kKeyFrameFlag = 0x10;   // AVIIF_KEYFRAME
 constexpr uint32_t kHasIndex = 0x10;       // AVIF_HASINDEX
 constexpr uint32_t kIsInterleaved = 0x100; // AVIF_ISINTERLEAVED
-constexpr int64_t kSegmentLimit = int64_t{1} << 30;
+int64_t SegmentLimit() {
+    const int64_t asked = InjectedFaults().segmentBytes;
+    return asked > 0 ? asked : int64_t{1} << 30;
+}
 constexpr int kSuperEntries = 4096;        // segments of 1 GiB: 4 TiB
 constexpr size_t kSuperIndexBytes = 24 + 16 * kSuperEntries;
 constexpr int64_t kSegmentHeaderBytes = 24;  // RIFF size AVIX LIST size movi
@@ -201,7 +205,7 @@ Result RiffWriter::Write(const uint8_t* data, size_t size) {
     const size_t open = FramesInOpenSegment();
     const int64_t framesEnd = FramesEnd();
     const bool newSegment =
-        open > 0 && framesEnd + 8 + padded + ClosingBytes(open + 1, FirstOpen()) - segments_.back().start > kSegmentLimit;
+        open > 0 && framesEnd + 8 + padded + ClosingBytes(open + 1, FirstOpen()) - segments_.back().start > SegmentLimit();
     if (newSegment && segments_.size() == kSuperEntries) {
         Finish();
         return Result::WriteFailed;
@@ -256,11 +260,12 @@ void RiffWriter::Finish() {
         return;
     }
     sink_.Truncate(FramesEnd());
-    // A closing that fails for want of room gets the room of the last frames.
-    int attempts = 0;
+    // A closing that fails for want of room gets the room of the last frames;
+    // a refused write gets nothing by that.
     while (!CloseSegment()) {
+        const bool full = sink_.DiskFull();
         sink_.Truncate(FramesEnd());
-        if (frames_.empty() || ++attempts > 4) break;
+        if (frames_.empty() || !full) break;
         DropLastFrame();
     }
     PatchHeaders();

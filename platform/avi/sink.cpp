@@ -28,8 +28,9 @@ std::unique_ptr<Sink> Sink::Create(const std::string& path) {
 
 Sink::~Sink() { Close(); }
 
-bool Sink::Fail() {
+bool Sink::Fail(bool full) {
     broken_ = true;
+    diskFull_ = full;
     return false;
 }
 
@@ -39,25 +40,25 @@ bool Sink::Write(const void* data, size_t size) {
     size_t done = 0;
     while (done < size) {
         size_t chunk = size - done;
-        bool injected = false;
+        bool full = false, refused = false;
         if (gFaults.diskSpace >= 0) {
             const int64_t room = std::max<int64_t>(0, std::max(gFaults.diskSpace, reserved_) - pos_);
             if (static_cast<int64_t>(chunk) > room) {
                 chunk = static_cast<size_t>(room);
-                injected = true;
+                full = true;
             }
         }
         if (gFaults.failWritesAfter >= 0) {
             const int64_t left = std::max<int64_t>(0, gFaults.failWritesAfter - written_);
             if (static_cast<int64_t>(chunk) > left) {
                 chunk = static_cast<size_t>(left);
-                injected = true;
+                refused = true;
             }
         }
-        if (chunk == 0 && injected) return Fail();
+        if (chunk == 0 && (full || refused)) return Fail(full && !refused);
         const ssize_t n = ::pwrite(fd_, bytes + done, chunk, pos_);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return Fail();
+        if (n <= 0) return Fail(n == 0 || errno == ENOSPC || errno == EDQUOT);
         done += static_cast<size_t>(n);
         pos_ += n;
         written_ += n;
@@ -105,6 +106,8 @@ bool Sink::Reserve(int64_t end) {
 
 bool Sink::Truncate(int64_t length) {
     if (::ftruncate(fd_, length) != 0) return false;
+    // What failed to be written is gone: the file takes writes again.
+    broken_ = false;
     size_ = length;
     pos_ = length;
     reserved_ = std::min(reserved_, length);

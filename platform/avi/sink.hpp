@@ -30,19 +30,22 @@ public:
     // Cuts the file to `length` bytes; the position moves there too.
     bool Truncate(int64_t length);
     bool Broken() const { return broken_; }
+    // The last failure was for want of room (not a refused write).
+    bool DiskFull() const { return diskFull_; }
     // Gives back the room reserved past the end and closes. False when the
     // file could not be closed cleanly.
     bool Close();
 
 private:
     explicit Sink(int fd) : fd_(fd) {}
-    bool Fail();
+    bool Fail(bool full);
     int fd_;
     int64_t pos_ = 0;
     int64_t size_ = 0;
     int64_t reserved_ = 0;  // the disk holds room up to here
     int64_t written_ = 0;   // bytes written in all
     bool broken_ = false;
+    bool diskFull_ = false;
 };
 
 }  // namespace plat::avi
