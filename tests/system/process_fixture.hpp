@@ -33,6 +33,7 @@ protected:
 
     // Run after a fixture's own release of what its tests set up.
     void TearDown() override {
+        EndMovie();
         FreeCapture();
         plat::OverrideModuleFileName("");
         plat::OverrideProgramFolderAccess(plat::ProgramFolderAccess::Probe);

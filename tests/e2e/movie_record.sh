@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Recording runs of the built program, headless, read back with ffprobe and
+# ffmpeg: Escape after one second gives a movie of as many frames as the saver
+# composed, at 30 per second and the screen's size; the uncompressed and the
+# lossless movies hold exactly the composed picture (snow off, a white
+# desktop in sepia: every pixel 143, 110, 76), so the on-screen notice is not
+# in them. SIGTERM finishes the movie too; an unknown compressor is reported
+# and records nothing.
+source "$(dirname "$0")/foundation_common.bash"
+
+python3 - "$work/white.bmp" <<'PY'
+import struct, sys
+w, h = 320, 240
+data = b"\xff" * (w * 3) * h
+open(sys.argv[1], "wb").write(b"BM" + struct.pack("<IHHI", 54 + len(data), 0, 0, 54)
+    + struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(data), 2835, 2835, 0, 0) + data)
+PY
+export TOLVI_DESKTOP="$work/white.bmp"
+printf '[tolvi]\r\nSAVEAVI=1\r\nSNOWNUM=0\r\nFORCESIZE=1\r\nWIDTH=640\r\nHEIGHT=480\r\nCOLORBIT=32\r\n[Snow]\r\nFRAME=0\r\nDIAMONDDUST=0\r\n' >"$work/tolvi.ini"
+printf '1000 key ESCAPE\n' >"$work/escape.txt"
+movie="$work/tolvi.avi"
+
+composed() { sed -n 's/^[0-9]* frames \([0-9]*\)$/\1/p' "$work/trace.txt"; }
+probe() {
+  ffprobe -v error -count_frames -show_entries stream=codec_type,width,height,r_frame_rate,nb_read_frames \
+    -of csv=p=0 "$movie" 2>/dev/null
+}
+# Prints the number of pixels that are not 143, 110, 76 in every decoded frame.
+off_pixels() {
+  ffmpeg -v error -i "$movie" -f rawvideo -pix_fmt rgb24 - 2>/dev/null |
+    python3 -c 'import sys; d = sys.stdin.buffer.read(); print(len(d) // 3 - d.count(bytes((143, 110, 76))))'
+}
+
+for compressor in uncompressed lossless mjpeg; do
+  rm -f "$movie"
+  TOLVI_COMPRESSOR=$compressor TOLVI_INPUT="$work/escape.txt" run "$compressor" /s
+  [ "$rc" -eq 0 ] || fail "$compressor: exit code $rc"
+  [ -f "$movie" ] || fail "$compressor: no tolvi.avi beside the program"
+  frames=$(composed)
+  [ -n "$frames" ] && [ "$frames" -ge 25 ] && [ "$frames" -le 35 ] || fail "$compressor: $frames frames in one second"
+  got=$(probe)
+  [ "$got" = "video,640,480,30/1,$frames" ] || fail "$compressor: ffprobe says '$got', the saver composed $frames"
+  if [ "$compressor" != mjpeg ]; then
+    off=$(off_pixels)
+    [ "$off" = 0 ] || fail "$compressor: $off pixels differ from the composed picture"
+  fi
+done
+
+# A signal that ends the program finishes the movie.
+rm -f "$movie"
+TOLVI_COMPRESSOR=lossless "$prog" /s 2>"$work/term.err" &
+pid=$!
+sleep 1
+kill -TERM "$pid"
+for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fail "SIGTERM: the program did not end"; fi
+set +e
+wait "$pid"
+rc=$?
+set -e
+[ "$rc" -eq 0 ] || fail "SIGTERM: exit code $rc"
+frames=$(composed)
+got=$(probe)
+[ "$got" = "video,640,480,30/1,$frames" ] || fail "SIGTERM: ffprobe says '$got', the saver composed $frames"
+
+# An unknown compressor: said on standard error, no movie, the run goes on to Escape.
+rm -f "$movie"
+TOLVI_COMPRESSOR=h264-please TOLVI_INPUT="$work/escape.txt" run unknown /s
+[ "$rc" -eq 0 ] || fail "unknown compressor: exit code $rc"
+grep -q 'TOLVI_COMPRESSOR' "$work/unknown.err" || fail "unknown compressor: nothing on standard error"
+[ ! -e "$movie" ] || fail "unknown compressor: a movie was written"
+has_line "exit 0" || fail "unknown compressor: the run did not end on Escape"
+echo "movie recording: ok"
