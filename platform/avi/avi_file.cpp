@@ -5,6 +5,7 @@
 #include "platform/avi/avi.hpp"
 #include "platform/avi/sink.hpp"
 #include "platform/avi/writer.hpp"
+#include "platform/system/user_store.hpp"
 
 namespace plat::avi {
 
@@ -29,7 +30,10 @@ public:
 Result OpenFile(const std::string& path, File** out) {
     if (out == nullptr) return Result::Failed;
     *out = nullptr;
-    std::unique_ptr<Sink> sink = Sink::Create(path);
+    // Beside an installed program, the movie goes to the user's videos folder.
+    const std::string target = WriteLocation(path);
+    if (target.empty()) return Result::OpenFailed;
+    std::unique_ptr<Sink> sink = Sink::Create(target);
     if (!sink) return Result::OpenFailed;
     auto* file = new File;
     file->sink = std::move(sink);
