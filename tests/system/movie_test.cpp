@@ -132,6 +132,7 @@ TEST_F(MovieTest, CaptureWritesBottomUpBgrRowsWithZeroPaddingAtEveryDepth) {
         EXPECT_EQ(gMovie.buffer, want);
         EndMovie();
         ShutdownDisplay();
+        ReleaseSoundAndFont();
     }
 }
 
