@@ -11,8 +11,8 @@ namespace {
 
 constexpr Codec kCodecs[] = {
     {kUncompressed, "uncompressed", "Uncompressed (full frames, very large)", false, false, false},
-    {FourCC('U', 'L', 'R', 'G'), "utvideo", "Ut Video RGB (lossless, fast)", false, false, false},
-    {FourCC('H', 'F', 'Y', 'U'), "huffyuv", "HuffYUV RGB (lossless)", false, false, false},
+    {FourCC('H', 'F', 'Y', 'U'), "huffyuv", "HuffYUV RGB (lossless, fast)", false, false, false},
+    {FourCC('U', 'L', 'R', 'G'), "utvideo", "Ut Video RGB (lossless)", false, false, false},
     {FourCC('F', 'F', 'V', '1'), "ffv1", "FFV1 (lossless, small)", false, true, false},
     {FourCC('M', 'J', 'P', 'G'), "mjpeg", "Motion JPEG", true, false, true},
     {FourCC('D', 'I', 'V', '3'), "msmpeg4", "MPEG-4 v3 (DIV3)", true, true, true},
@@ -31,7 +31,8 @@ const Codec* FindCodec(uint32_t handler) {
     return nullptr;
 }
 
-uint32_t LosslessHandler() { return FourCC('U', 'L', 'R', 'G'); }
+// The fastest of the lossless codecs on one core.
+uint32_t LosslessHandler() { return FourCC('H', 'F', 'Y', 'U'); }
 
 bool ChoiceFromName(const char* name, CompressorChoice& choice) {
     if (name == nullptr || *name == '\0' || strcasecmp(name, "uncompressed") == 0) {

@@ -327,7 +327,7 @@ TEST_F(AviTest, CompressorNamesAnswerTheChoice) {
         uint32_t handler;
     } cases[] = {
         {nullptr, true, kUncompressed},   {"", true, kUncompressed},      {"uncompressed", true, kUncompressed},
-        {"lossless", true, kUtVideo},     {"LOSSLESS", true, kUtVideo},   {"mjpeg", true, kMjpeg},
+        {"lossless", true, kHuffYuv},     {"LOSSLESS", true, kHuffYuv},   {"mjpeg", true, kMjpeg},
         {"huffyuv", true, kHuffYuv},      {"ffv1", true, kFfv1},          {"utvideo", true, kUtVideo},
         {"DIV3", true, kDiv3},            {"mjpg", true, kMjpeg},         {"cancel", false, kUncompressed},
         {"h264-please", false, kUncompressed},
