@@ -33,7 +33,7 @@ off_pixels() {
 
 for compressor in uncompressed lossless mjpeg; do
   rm -f "$movie"
-  TOLVI_COMPRESSOR=$compressor TOLVI_INPUT="$work/escape.txt" run "$compressor" /s
+  TOLVI_COMPRESSOR=$compressor TOLVI_INPUT="$work/escape.txt" TOLVI_SNAPSHOT="$work/shown.png" run "$compressor" /s
   [ "$rc" -eq 0 ] || fail "$compressor: exit code $rc"
   [ -f "$movie" ] || fail "$compressor: no tolvi.avi beside the program"
   frames=$(composed)
@@ -44,6 +44,10 @@ for compressor in uncompressed lossless mjpeg; do
     off=$(off_pixels)
     [ "$off" = 0 ] || fail "$compressor: $off pixels differ from the composed picture"
   fi
+  # The notice's green was on the screen all along.
+  green=$(ffmpeg -v error -i "$work/shown.png" -f rawvideo -pix_fmt rgb24 - 2>/dev/null |
+    python3 -c 'import sys; print(sys.stdin.buffer.read().count(bytes((0, 255, 127))))')
+  [ "$green" -gt 50 ] || fail "$compressor: no recording notice on the screen ($green green pixels)"
 done
 
 # A signal that ends the program finishes the movie.
