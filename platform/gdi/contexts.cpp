@@ -2,6 +2,7 @@
 // bits per pixel, single pixels and the colour state.
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/gdi/faults.hpp"
 #include "platform/gdi/gdi.hpp"
@@ -105,17 +106,45 @@ Bitmap* AdoptBitmap(PixelBuffer&& pixels) {
     return bitmap;
 }
 
+// A released window context is kept for the next one, together with its
+// registry entry, so that asking the window for a context on every frame
+// (the effects ask for the display's depth on every call) allocates nothing.
+// It is no handle while kept: a stale pointer to it is refused like any.
+struct SpareWindowDc {
+    std::unordered_set<const Dc*>::node_type entry;
+    Dc* dc = nullptr;
+};
+SpareWindowDc& Spare() {
+    static SpareWindowDc spare;
+    return spare;
+}
+
 Dc* GetWindowDC(WindowId window) {
     if (InjectedGdiFaults().failWindowDC) return nullptr;
-    auto* dc = new Dc;
+    SpareWindowDc& spare = Spare();
+    Dc* dc = nullptr;
+    if (spare.dc != nullptr) {
+        dc = std::exchange(spare.dc, nullptr);
+        Registry<Dc>().insert(std::move(spare.entry));
+    } else {
+        dc = new Dc;
+        Registry<Dc>().insert(dc);
+    }
     dc->kind = DcKind::Window;
     dc->window = window;
-    Registry<Dc>().insert(dc);
     return dc;
 }
 
 void ReleaseWindowDC(WindowId /*window*/, Dc* dc) {
-    if (IsLive(dc) && dc->kind == DcKind::Window) DeleteDC(dc);
+    if (!IsLive(dc) || dc->kind != DcKind::Window) return;
+    SpareWindowDc& spare = Spare();
+    if (spare.dc != nullptr || dc->selected || dc->ownDefault) {
+        DeleteDC(dc);
+        return;
+    }
+    spare.entry = Registry<Dc>().extract(dc);
+    *dc = Dc{};
+    spare.dc = dc;
 }
 
 Dc* CreateCompatibleDC(Dc* like) {

@@ -153,6 +153,32 @@ TEST_F(GfxTest, DesktopWindowContextsDrawOnTheScreen) {
     }
 }
 
+// A window context is asked for on every frame: a released one is kept for
+// the next, with none of its state, and a stale pointer to it is refused.
+TEST_F(GfxTest, WindowContextsComeAndGoWithoutLeftovers) {
+    const int live = gdi::LiveContexts();
+    gdi::Dc* first = gdi::GetWindowDC(DesktopWindow());
+    ASSERT_NE(first, nullptr);
+    gdi::SetTextColor(first, Rgb(1, 2, 3));
+    gdi::ReleaseWindowDC(DesktopWindow(), first);
+    EXPECT_EQ(gdi::LiveContexts(), live);
+    EXPECT_EQ(gdi::BitsPerPixel(first), 0) << "a released context is no handle";
+    EXPECT_EQ(gdi::SetPixel(first, 0, 0, Rgb(255, 255, 255)), kInvalidColour);
+
+    gdi::Dc* a = gdi::GetWindowDC(DesktopWindow());
+    gdi::Dc* b = gdi::GetWindowDC(DesktopWindow());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(gdi::LiveContexts(), live + 2);
+    EXPECT_EQ(gdi::SetTextColor(a, Rgb(9, 9, 9)), Rgb(0, 0, 0)) << "no state from the last one";
+    EXPECT_EQ(gdi::BitsPerPixel(a), 32);
+    gdi::ReleaseWindowDC(DesktopWindow(), a);
+    gdi::ReleaseWindowDC(DesktopWindow(), b);
+    gdi::ReleaseWindowDC(DesktopWindow(), b);  // twice: refused quietly
+    EXPECT_EQ(gdi::LiveContexts(), live);
+}
+
 TEST_F(GfxTest, AProgramWindowDrawsInsideItsClientAreaOnTheDesktop) {
     const WindowId window = Popup(100, 50, 20, 10);
     ASSERT_EQ(ClientOrigin(window), (Point{100, 50}));
