@@ -120,25 +120,28 @@ void Present() {
         RestoreSurfaces();
 }
 
-void PresentHandingOver() {
-    if (!gDisplay.display || !gDisplay.primary || !gDisplay.TargetSurface) return;
+bool PresentHandingOver() {
+    if (!gDisplay.display || !gDisplay.primary || !gDisplay.TargetSurface) return false;
     int targetWidth = 0, targetHeight = 0, screenWidth = 0, screenHeight = 0;
     gDisplay.TargetSurface->GetSurfaceDesc(&targetWidth, &targetHeight, nullptr);
     gDisplay.primary->GetSurfaceDesc(&screenWidth, &screenHeight, nullptr);
     // An object's spare last row is no part of the picture shown.
     const plat::Rect wholeScreen{0, 0, screenWidth, screenHeight};
     if (gDisplay.SourceRect != wholeScreen || gDisplay.PresentRect != wholeScreen || targetWidth != screenWidth ||
-        targetHeight < screenHeight)
-        return Present();
-    if (gDisplay.WaitVBlank && gDisplay.display->WaitForVerticalBlank() != plat::dd::Result::Ok) return;
+        targetHeight < screenHeight) {
+        Present();
+        return false;
+    }
+    if (gDisplay.WaitVBlank && gDisplay.display->WaitForVerticalBlank() != plat::dd::Result::Ok) return false;
     const plat::dd::Result r = gDisplay.primary->ExchangePixels(gDisplay.TargetSurface);
+    if (r == plat::dd::Result::Ok) return true;
     if (r == plat::dd::Result::SurfaceLost) {
         RestoreSurfaces();
-    } else if (r != plat::dd::Result::Ok) {
-        if (gDisplay.primary->Blt(&gDisplay.PresentRect, gDisplay.TargetSurface, &gDisplay.SourceRect,
-                                  plat::dd::blt::Wait) == plat::dd::Result::SurfaceLost)
-            RestoreSurfaces();
+    } else if (gDisplay.primary->Blt(&gDisplay.PresentRect, gDisplay.TargetSurface, &gDisplay.SourceRect,
+                                     plat::dd::blt::Wait) == plat::dd::Result::SurfaceLost) {
+        RestoreSurfaces();
     }
+    return false;
 }
 
 void SetWaitVBlank(bool wait) { gDisplay.WaitVBlank = wait; }

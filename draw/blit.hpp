@@ -15,7 +15,8 @@ void Present();
 // primary, unscaled), the two surfaces exchange their pixels instead of a
 // copy, and the target holds the primary's old picture afterwards. What is
 // shown is what Present shows; where the display cannot, it is Present.
-void PresentHandingOver();
+// True when the pixels were exchanged.
+bool PresentHandingOver();
 void SetWaitVBlank(bool wait);
 
 }  // namespace tolvi

@@ -22,8 +22,42 @@ namespace tolvi {
 PacingState gPacing;
 FastPaths gFastPaths;
 
+namespace {
+
+// The flake rectangles of the frame before, kept by the restore for the
+// restore after a hand-over.
+struct KeptRects {
+    plat::Rect rects[kMaxFlakes];
+    int count = 0;
+    bool valid = false;
+};
+KeptRects gKept;
+
+template <class Visit>
+void ForEachFlakeRect(Visit&& visit) {
+    const int n = gFlakeField.FlakeCount;
+    for (int i = SmallFlakesBegin(n); i < SmallFlakesEnd(n); ++i) visit(FlakeCellRect(0, i));
+    for (int i = LargeFlakesBegin(n); i < LargeFlakesEnd(n); ++i) visit(FlakeCellRect(1, i));
+    for (int i = SmallDustBegin(n); i < SmallDustEnd(n); ++i) visit(DustRect(gScene.DustSmall, i));
+    for (int i = LargeDustBegin(n); i < LargeDustEnd(n); ++i) visit(DustRect(gScene.DustLarge, i));
+}
+
+void CopyRect(const plat::Rect& r, ObjectId source) {
+    CopyRectLocked(r.left, r.top, source, r.left, r.top, r.right, r.bottom);
+}
+
+}  // namespace
+
 bool WorkBufferCanBeHandedOver() {
-    return gFastPaths.HandOverWork && gPacing.WorkCalibCount >= 2 && !gPacing.WorkByRects && gSettings.SAVEAVI != 1;
+    const FastPaths& f = gFastPaths;
+    if (!f.HandOverWork || gPacing.WorkCalibCount < 2 || gSettings.SAVEAVI == 1) return false;
+    if (!gPacing.WorkByRects) return true;
+    return f.ShownClean && gKept.valid;
+}
+
+void NoteFrameShown(bool handedOver, bool clean) {
+    gFastPaths.WorkHoldsOlder = handedOver;
+    gFastPaths.ShownClean = clean;
 }
 
 namespace {
@@ -140,14 +174,7 @@ void CopyRectLocked(int x, int y, ObjectId /*source*/, int left, int top, int ri
 
 int RestoreFlakeRects(ObjectId source) {
     if (BeginRectCopy(source) == 0) return 1;
-    const int n = gFlakeField.FlakeCount;
-    auto copyRect = [source](const plat::Rect& r) {
-        CopyRectLocked(r.left, r.top, source, r.left, r.top, r.right, r.bottom);
-    };
-    for (int i = SmallFlakesBegin(n); i < SmallFlakesEnd(n); ++i) copyRect(FlakeCellRect(0, i));
-    for (int i = LargeFlakesBegin(n); i < LargeFlakesEnd(n); ++i) copyRect(FlakeCellRect(1, i));
-    for (int i = SmallDustBegin(n); i < SmallDustEnd(n); ++i) copyRect(DustRect(gScene.DustSmall, i));
-    for (int i = LargeDustBegin(n); i < LargeDustEnd(n); ++i) copyRect(DustRect(gScene.DustLarge, i));
+    ForEachFlakeRect([source](const plat::Rect& r) { CopyRect(r, source); });
     EndRectCopy(source);
     return 1;
 }
@@ -155,9 +182,38 @@ int RestoreFlakeRects(ObjectId source) {
 void RestoreWorkBuffer() {
     const uint64_t start = plat::TimeUs();
     if (gPacing.WorkByRects) {
-        RestoreFlakeRects(gScene.SceneBackground);
+        const ObjectId source = gScene.SceneBackground;
+        if (gFastPaths.WorkHoldsOlder && gKept.valid) {
+            // Handed back: the frame before the last, whose flakes lie in the
+            // kept rectangles; then the last frame's, kept for the next.
+            if (BeginRectCopy(source) != 0) {
+                for (int i = 0; i < gKept.count; ++i) CopyRect(gKept.rects[i], source);
+                gKept.count = 0;
+                ForEachFlakeRect([source](const plat::Rect& r) {
+                    CopyRect(r, source);
+                    gKept.rects[gKept.count++] = r;
+                });
+                EndRectCopy(source);
+            } else {
+                gKept.valid = false;
+            }
+        } else if (gFastPaths.WorkHoldsOlder) {
+            // Handed back without rectangles to restore by: the whole of it.
+            CopyOpaque(0, 0, source, 0, 0, gDisplay.ScreenWidth, gDisplay.ScreenHeight);
+            gKept.count = 0;
+            ForEachFlakeRect([](const plat::Rect& r) { gKept.rects[gKept.count++] = r; });
+            gKept.valid = true;
+        } else {
+            RestoreFlakeRects(source);
+            gKept.count = 0;
+            ForEachFlakeRect([](const plat::Rect& r) { gKept.rects[gKept.count++] = r; });
+            gKept.valid = true;
+        }
+        gFastPaths.WorkHoldsOlder = false;
     } else {
         CopyOpaque(0, 0, gScene.SceneBackground, 0, 0, gDisplay.ScreenWidth, gDisplay.ScreenHeight);
+        gFastPaths.WorkHoldsOlder = false;
+        gKept.valid = false;
     }
     if (gPacing.WorkCalibCount < 2) {
         gPacing.WorkCalibTimes[gPacing.WorkCalibCount] = static_cast<uint32_t>(plat::TimeUs() - start);

@@ -32,17 +32,27 @@ extern PacingState gPacing;
 // The frame's fast paths, each beside the plain steps it stands for and
 // giving the same pixels; on by default. A test turns them off to compare
 // whole frames of both.
+//
+// Handing over: the direct path gives the work buffer's pixels to the display
+// instead of copying them, and gets the display's old picture back: the frame
+// before. Where the next restore copies the whole background, that is all. A
+// restore by rectangles can bring it back to the background too, by the
+// rectangles of both frames, as long as the picture shown before held
+// nothing but the background and that frame's flakes (no meters, overlay or
+// notice).
 struct FastPaths {
-    // The direct path hands the work buffer's pixels to the display instead
-    // of copying them, on frames after which the work buffer is restored
-    // whole anyway.
     bool HandOverWork = true;
+    // Set by the frames, read by the next restore.
+    bool WorkHoldsOlder = false;  // the work buffer holds the frame before the last
+    bool ShownClean = false;      // the picture on the display is background and flakes only
 };
 extern FastPaths gFastPaths;
 
-// Whether this frame's direct path may hand the work buffer over: the next
-// restore copies the whole background over it, and no movie records it.
+// Whether this frame's direct path may hand the work buffer over; `clean`
+// tells whether this frame drew nothing into it but the flakes.
 bool WorkBufferCanBeHandedOver();
+// After the frame is shown: whether it was handed over, and whether it was clean.
+void NoteFrameShown(bool handedOver, bool clean);
 
 // The pacing arithmetic, apart from the clock so that it can be checked with
 // given times. Each answers the milliseconds to sleep; 0 means no sleep.

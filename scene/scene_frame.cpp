@@ -56,13 +56,18 @@ void FirstFrameSetUp() {
 
 void PresentDirect(plat::dd::Surface* back, bool overlayShown) {
     ShowMeters();
-    // Where the next frame restores the whole work buffer anyway, its pixels
-    // can go to the display as they are instead of by a copy.
+    // Where the next restore can bring the display's old picture back to
+    // the background, the work buffer's pixels go to the display as they
+    // are instead of by a copy. A frame that drew anything but the flakes
+    // into the work buffer leaves a picture that restore cannot clean.
+    bool handedOver = false;
     if (WorkBufferCanBeHandedOver()) {
-        PresentHandingOver();
+        handedOver = PresentHandingOver();
     } else {
         Present();
     }
+    NoteFrameShown(handedOver, gSettings.SHOWFPS != 1 && !overlayShown && gOverlay.OverlayCount == 0 &&
+                                   gSettings.SAVEAVI != 1);
     if (overlayShown) {
         CopyOverlayBoxFrom(gScene.SceneBackground);
         gOverlay.OverlayCount -= 1;
@@ -74,6 +79,7 @@ void PresentByCopy(plat::dd::Surface* back, plat::dd::Surface* work, bool overla
     const int w = gDisplay.ScreenWidth;
     const int h = gDisplay.ScreenHeight;
     gDisplay.TargetSurface = back;
+    NoteFrameShown(false, false);
     RestoreFlakeRects(gScene.WorkBuffer);
     if (overlayShown) CopyOverlayBoxFrom(gScene.WorkBuffer);
     ShowMeters();

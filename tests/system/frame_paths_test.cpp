@@ -17,8 +17,9 @@ struct RunCase {
     const char* name;
     int depth;
     int snowNum, snowSize, dust, showFps;
-    // The choices the calibration is overruled with after its six frames.
+    // The choices the calibration is overruled with.
     bool copyPath, backByRects, workByRects;
+    int overlayAt = 0;  // the frame the overlay is raised at (0: never)
 };
 
 struct ShownRun {
@@ -56,9 +57,18 @@ protected:
         if (!fast) gPixelTables16.Packed.usable = false;  // the 16-bit draw on its tables
 
         for (int frame = 0; frame < kFrames; ++frame) {
-            // Each choice as soon as its calibration is over, as the program
-            // keeps it from then on.
-            if (frame == 2) gPacing.WorkByRects = c.workByRects;
+            // The restore's choice from the start; the path's once its
+            // calibration is over. The program keeps both from then on.
+            if (frame == 0) {
+                gPacing.WorkCalibCount = 2;
+                gPacing.WorkByRects = c.workByRects;
+            }
+            // The overlay for a few frames, in both presentation paths.
+            if (c.overlayAt > 0 && frame == c.overlayAt) {
+                gOverlay.OverlayCount = 3;
+                gOverlay.OverlayX = 20;
+                gOverlay.OverlayY = 30;
+            }
             if (frame == 6) {
                 gPacing.CopyPath = c.copyPath;
                 gPacing.BackByRects = c.backByRects;
@@ -99,6 +109,10 @@ TEST_F(FramePaths, FastAndPlainPathsShowTheSameFrames) {
         {"16-bit copy path, whole clean, large snow, no dust", 16, 1, 2, 0, 1, true, false, false},
         {"32-bit direct, whole restore, meters", 32, 1, 1, 1, 1, false, true, false},
         {"32-bit direct, restore by rectangles", 32, 2, 2, 1, 0, false, true, true},
+        {"32-bit direct, restore by rectangles, overlay", 32, 1, 1, 1, 0, false, true, true, 12},
+        {"16-bit direct, restore by rectangles, overlay", 16, 2, 1, 1, 0, false, true, true, 20},
+        {"16-bit direct, whole restore, overlay", 16, 1, 1, 1, 0, false, true, false, 15},
+        {"32-bit copy path, overlay", 32, 1, 1, 1, 0, true, true, true, 9},
         {"32-bit copy path, whole clean", 32, 1, 1, 1, 0, true, false, false},
     };
     for (const RunCase& c : cases) {
@@ -109,7 +123,7 @@ TEST_F(FramePaths, FastAndPlainPathsShowTheSameFrames) {
         ASSERT_EQ(fast.shown.size(), static_cast<size_t>(kFrames));
         // The fast path was taken where it can be, and only there.
         EXPECT_EQ(plain.handedOver, 0);
-        EXPECT_EQ(fast.handedOver > 0, !c.copyPath && !c.workByRects);
+        EXPECT_EQ(fast.handedOver > 0, !c.copyPath && (!c.workByRects || c.showFps != 1));
         int framesWithSnow = 0;
         for (int frame = 0; frame < kFrames; ++frame) {
             ASSERT_EQ(fast.shown[frame].size(), plain.shown[frame].size());
