@@ -2,7 +2,7 @@
 # The Debian package as a user gets it: built from this build folder, its
 # contents and control fields, lintian, and the program run from the unpacked
 # package in a read-only tree by a user with a home of their own (never
-# installed into this machine). The settings must be read and written under
+# installed into this machine). The settings must be written and read under
 # that home; the tree must not change.
 set -euo pipefail
 build=${1:?usage: deb_test.sh BUILD_DIR}
@@ -66,7 +66,8 @@ run() {
   local name=$1; shift
   set +e
   env -i PATH=/usr/bin:/bin HOME="$home" TOLVI_BACKEND=headless TOLVI_TRACE="$home/$name.trace" \
-    TOLVI_WININI="$home/win.ini" ${input:+TOLVI_INPUT=$input} TOLVI_MAX_FRAMES="${frames:-40}" \
+    TOLVI_WININI="$home/win.ini" ${input:+TOLVI_INPUT=$input} ${dialog:+TOLVI_DIALOG=$dialog} \
+    TOLVI_MAX_FRAMES="${frames:-40}" \
     timeout 60 "${as_user[@]}" "$tree/usr/bin/tolvi" "$@" 2>"$work/$name.err"
   rc=$?
   set -e
@@ -74,13 +75,21 @@ run() {
 }
 frames_of() { sed -n 's/^[0-9]* frames \([0-9]*\)$/\1/p' "$home/$1.trace"; }
 
+# Writes: the settings dialog's OK saves into the user's folder, made for it.
+ini="$home/.config/tolvi/tolvi.ini"
+printf 'slider 1010 7\npress 1\n' >"$work/ok.txt"
+chmod 644 "$work/ok.txt"
+dialog="$work/ok.txt" run settings-ok /c
+[ -f "$ini" ] || fail "OK wrote no tolvi.ini under the home"
+grep -q '^SNOWNUM=' "$ini" && grep -q '^CHECKMOUSE=1' "$ini" || fail "the saved tolvi.ini lacks its keys: $(cat "$ini")"
+[ "$(stat -c %a "$home/.config/tolvi")" = 700 ] || fail "the settings folder is not the user's alone"
+
 # Reads: the mouse ends a run, unless the user's tolvi.ini says otherwise.
 printf '10 mousemove 5 5\n20 mousemove 40 40\n30 mousemove 90 90\n' >"$work/mouse.txt"
 chmod 644 "$work/mouse.txt"
 input="$work/mouse.txt" run mouse-ends /s
 [ "$(frames_of mouse-ends)" -lt 40 ] || fail "the mouse did not end the run"
-"${as_user[@]}" mkdir -p "$home/.config/tolvi"
-printf '[tolvi]\r\nCHECKMOUSE=0\r\nSHOWCAUTION=0\r\n' | "${as_user[@]}" tee "$home/.config/tolvi/tolvi.ini" >/dev/null
+"${as_user[@]}" sed -i 's/^CHECKMOUSE=1/CHECKMOUSE=0/; s/^SHOWCAUTION=1/SHOWCAUTION=0/' "$ini"
 input="$work/mouse.txt" run mouse-kept /s
 [ "$(frames_of mouse-kept)" -eq 40 ] || fail "the user's tolvi.ini was not read"
 
