@@ -221,18 +221,14 @@ Result RiffWriter::Write(const uint8_t* data, size_t size) {
 
     bool ok = true;
     if (newSegment) {
-        ok = CloseSegment() && OpenSegment();
-        if (!ok) {
-            // Back to the frames of the open segment; Finish closes it again.
-            if (segments_.back().closed) {
-                sink_.Truncate(segments_.back().indexOffset);
-                segments_.back().closed = false;
-            } else {
-                sink_.Truncate(segments_.back().start);
-                segments_.pop_back();
-                segments_.back().closed = false;
-                sink_.Truncate(FramesEnd());
-            }
+        // On a failure, back to the open segment's frames; Finish closes it.
+        if (!CloseSegment()) {
+            sink_.Truncate(FramesEnd());
+            ok = false;
+        } else if (!OpenSegment()) {
+            sink_.Truncate(segments_.back().indexOffset);
+            segments_.back().closed = false;
+            ok = false;
         }
     }
     if (ok) {

@@ -257,6 +257,50 @@ TEST_F(AviTest, AFullDiskOrARefusedWriteLeavesAPlayableMovieOfTheFramesBefore) {
     }
 }
 
+// Wherever in the file the disk fills up or a write is refused (inside a
+// frame, an index, a segment's header), the movie keeps every frame before.
+TEST_F(AviTest, AFailureAtAnyByteOfALongMovieKeepsEveryFrameBefore) {
+    const int w = 64, h = 48;
+    // Bytes into a frame, and into every index and segment header of a whole movie.
+    std::vector<int64_t> points;
+    for (int64_t at = 66000; at < 140000; at += 6007) points.push_back(at);
+    {
+        InjectedFaults().segmentBytes = 30000;
+        Movie m;
+        ASSERT_EQ(Open(m, Path("whole.avi"), kUncompressed, w, h), Result::Ok);
+        WriteFrames(m, kUncompressed, w, h, 12);
+        Close(m);
+        const std::string whole = testsupport::GetFile(Path("whole.avi"));
+        for (const char* tag : {"ix00", "idx1", "AVIX"}) {
+            for (size_t at = whole.find(tag); at != std::string::npos;
+                 at = whole.find(tag, at + 4))
+                points.push_back(static_cast<int64_t>(at) + 6);
+        }
+    }
+    for (const bool full : {true, false}) {
+        for (const int64_t at : points) {
+            SCOPED_TRACE((full ? "disk full at " : "write refused after ") + std::to_string(at));
+            ResetFaults();
+            InjectedFaults().segmentBytes = 30000;
+            (full ? InjectedFaults().diskSpace : InjectedFaults().failWritesAfter) = at;
+            const std::string path = Path("m.avi");
+            Movie m;
+            if (Open(m, path, kUncompressed, w, h) != Result::Ok) {
+                Close(m);
+                continue;  // not even the header fits
+            }
+            Result last = Result::Ok;
+            const int kept = WriteFrames(m, kUncompressed, w, h, 100, &last);
+            EXPECT_EQ(last, Result::WriteFailed);
+            Close(m);
+            ResetFaults();
+            const std::vector<std::string> frames = DecodeBgr(path, w, h);
+            ASSERT_EQ(static_cast<int>(frames.size()), kept);
+            for (int k = 0; k < kept; ++k) EXPECT_TRUE(frames[k] == Picture(w, h, k)) << "frame " << k;
+        }
+    }
+}
+
 TEST_F(AviTest, QualityAndKeyFramesReachTheCodec) {
     const int w = 64, h = 48;
     auto sizeAt = [&](int quality) {
