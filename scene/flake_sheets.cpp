@@ -47,10 +47,14 @@ void Stretch(int x, int y, ObjectId picture, int w, int h) {
     CopyStretched(x, y, picture, 0, 0, WidthOf(picture), HeightOf(picture), w, h);
 }
 
-// Whether the scratch corner of the target holds a w x h area.
-bool FitsScratch(int w, int h) {
-    return w > 0 && h > 0 && w <= gDisplay.ClipRect.right && h <= gDisplay.ClipRect.bottom;
-}
+// Everything the sheets are built from (the enlarged flakes, the scaled
+// strips) is drawn into a scratch surface of their own, no larger than this
+// a side; the screen's size does not matter.
+constexpr int kScratchSide = 4096;
+
+// The scratch a bordered flake of w x h needs: its enlarged picture, which
+// the half-pixel shift of the small cells widens by up to ten pixels.
+int FlakeScratch(int side) { return 10 * side + 10; }
 
 // 1.25 x size x (1 - cos(20 f)): how far the enlarged picture shrinks about
 // its centre for size frame f.
@@ -63,6 +67,7 @@ double FrameCosine(int f) { return std::cos(20 * f * kDegreeFactor); }
 // Scales picture `slot` by the snow size into a new object that takes its place.
 void ScalePicture(ObjectId& slot, float s) {
     const int w = WidthOf(slot), h = HeightOf(slot);
+    if (w == 0 || h == 0) return;  // no picture: nothing to scale
     const int ws = static_cast<int>(w * s), hs = static_cast<int>(h * s);
     const ObjectId scaled = MakeObject(ws, hs);
     ClearObject(scaled);
@@ -99,14 +104,15 @@ std::vector<plat::Colour> ReadPixels(ObjectId id, int w, int h) {
 }
 
 // Averages 10 x 10 blocks of the enlarged picture, shifted by (dx, dy), into
-// the target's top-left w x h pixels.
+// the target's top-left w x h pixels. Only the 10w x 10h pixels that are
+// averaged are kept of the shifted picture; what the shift pushes past them
+// is never read.
 void AverageInto(const std::vector<plat::Colour>& enlarged, int w, int h, int dx, int dy) {
     const int bigW = 10 * w, bigH = 10 * h;
-    const int padW = 11 * w, padH = 11 * h;
-    std::vector<plat::Colour> shifted(static_cast<size_t>(padW) * padH, 0);
-    for (int v = 0; v < bigH; ++v)
-        for (int u = 0; u < bigW; ++u)
-            shifted[static_cast<size_t>(v + dy) * padW + u + dx] = enlarged[static_cast<size_t>(v) * bigW + u];
+    std::vector<plat::Colour> shifted(static_cast<size_t>(bigW) * bigH, 0);
+    for (int v = 0; v + dy < bigH; ++v)
+        for (int u = 0; u + dx < bigW; ++u)
+            shifted[static_cast<size_t>(v + dy) * bigW + u + dx] = enlarged[static_cast<size_t>(v) * bigW + u];
     plat::dd::Surface* target = gDisplay.TargetSurface;
     plat::gdi::Dc* dc = nullptr;
     if (!target || target->GetDC(&dc) != plat::dd::Result::Ok) return;
@@ -115,7 +121,7 @@ void AverageInto(const std::vector<plat::Colour>& enlarged, int w, int h, int dx
             uint32_t red = 0, green = 0, blue = 0;
             for (int v = 10 * y; v < 10 * y + 10; ++v) {
                 for (int u = 10 * x; u < 10 * x + 10; ++u) {
-                    const plat::Colour c = shifted[static_cast<size_t>(v) * padW + u];
+                    const plat::Colour c = shifted[static_cast<size_t>(v) * bigW + u];
                     red += plat::RedOf(c);
                     green += plat::GreenOf(c);
                     blue += plat::BlueOf(c);
@@ -135,14 +141,11 @@ void DarkenCell(ObjectId cell, int w, int h, float brightness) {
 
 void BuildLargeCells(Cells& cells) {
     const int w = WidthOf(gScene.FlakeLarge), h = HeightOf(gScene.FlakeLarge);
-    const bool fits = FitsScratch(10 * w, 10 * h);
     for (int f = 0; f < kSheetRows; ++f) {
         const int ox = ShrinkOffset(w, f), oy = ShrinkOffset(h, f);
         ClearTargetRect(0, 0, 10 * w, 10 * h);
         Stretch(ox, oy, gScene.FlakeLarge, 10 * w - 2 * ox, 10 * h - 2 * oy);
-        // A flake too large for the scratch area stays black rather than
-        // being averaged from pixels that were never drawn.
-        const ObjectId work = fits ? MakeObject(10 * w, 10 * h) : 0;
+        const ObjectId work = MakeObject(10 * w, 10 * h);
         std::vector<plat::Colour> enlarged;
         if (IsOwn(work)) {
             GrabTarget(work, 0, 0, 10 * w, 10 * h);
@@ -165,7 +168,6 @@ void BuildLargeCells(Cells& cells) {
 
 void BuildSmallCells(Cells& cells) {
     const int w = WidthOf(gScene.FlakeSmall), h = HeightOf(gScene.FlakeSmall);
-    const bool fits = FitsScratch(10 * w, 10 * h);
     for (int f = 0; f < kSheetRows; ++f) {
         const int ox = ShrinkOffset(w, f), oy = ShrinkOffset(h, f);
         // One row taller than what is grabbed into it: the stretch back takes
@@ -173,14 +175,10 @@ void BuildSmallCells(Cells& cells) {
         const ObjectId work = voDraw::CreateObject(10 * w, 10 * h, 1);
         for (int m = 0; m < kSheetColumns; ++m) {
             const int dx = 5 * (m & 1), dy = 5 * ((m >> 1) & 1);
-            if (fits) {
-                ClearTargetRect(0, 0, 10 * w, 10 * h);
-                Stretch(ox + dx, oy + dy, gScene.FlakeSmall, 10 * w - 2 * ox + dx, 10 * h - 2 * oy + dy);
-                GrabTarget(work, 0, 0, 10 * w, 10 * h);
-                Stretch(0, 0, work, w, h);
-            } else {
-                ClearTargetRect(0, 0, w, h);
-            }
+            ClearTargetRect(0, 0, FlakeScratch(w), FlakeScratch(h));
+            Stretch(ox + dx, oy + dy, gScene.FlakeSmall, 10 * w - 2 * ox + dx, 10 * h - 2 * oy + dy);
+            GrabTarget(work, 0, 0, 10 * w, 10 * h);
+            Stretch(0, 0, work, w, h);
             cells[f][m] = MakeObject(w, h);
             GrabTarget(cells[f][m], 0, 0, w, h);
             DarkenCell(cells[f][m], w, h, static_cast<float>(0.6 + 0.2 * FrameCosine(f)));
@@ -285,32 +283,91 @@ void BuildFrameOfPhase() {
     }
 }
 
+namespace {
+
+// The scratch the pictures of the sheets need, after scaling by s: false
+// (after one box) for a picture too large for it, which is then dropped.
+bool FitScratch(ObjectId& slot, float s, bool bordered, int& needW, int& needH) {
+    const int64_t w = static_cast<int64_t>(WidthOf(slot) * s) + (bordered ? 1 : 0);
+    const int64_t h = static_cast<int64_t>(HeightOf(slot) * s) + (bordered ? 1 : 0);
+    const int64_t scratchW = bordered ? FlakeScratch(static_cast<int>(std::min<int64_t>(w, kScratchSide))) : w;
+    const int64_t scratchH = bordered ? FlakeScratch(static_cast<int>(std::min<int64_t>(h, kScratchSide))) : h;
+    if (scratchW > kScratchSide || scratchH > kScratchSide) {
+        ReportError("voDraw::CreateObject", "スプライトを作成できません");
+        ReleaseOwn(slot);
+        slot = 0;
+        return false;
+    }
+    needW = std::max(needW, static_cast<int>(scratchW));
+    needH = std::max(needH, static_cast<int>(scratchH));
+    return true;
+}
+
+// Points the target at a scratch object of its own while the sheets are
+// built, and back at the end.
+class ScratchTarget {
+public:
+    ScratchTarget(int w, int h) : savedSurface_(gDisplay.TargetSurface), savedClip_(gDisplay.ClipRect) {
+        scratch_ = MakeObject(w, h);
+        if (!IsOwn(scratch_) || !gObjects[scratch_].surface) return;
+        gDisplay.TargetSurface = gObjects[scratch_].surface;
+        gDisplay.ClipRect = plat::Rect{0, 0, w, h};
+    }
+    ~ScratchTarget() {
+        gDisplay.TargetSurface = savedSurface_;
+        gDisplay.ClipRect = savedClip_;
+        ReleaseOwn(scratch_);
+    }
+    // Without a scratch of its own the build drew into the target's corner.
+    bool Own() const { return IsOwn(scratch_) && gDisplay.TargetSurface != savedSurface_; }
+
+private:
+    ObjectId scratch_ = 0;
+    plat::dd::Surface* savedSurface_;
+    plat::Rect savedClip_;
+};
+
+}  // namespace
+
 void BuildFlakeSheets() {
     const float s = static_cast<float>(SceneSnowSize());
-    for (ObjectId* slot : {&gScene.FlakeLarge, &gScene.FlakeSmall, &gScene.DustLarge, &gScene.DustSmall})
-        ScalePicture(*slot, s);
+    int needW = FlakeScratch(1), needH = FlakeScratch(1);
+    FitScratch(gScene.FlakeLarge, s, true, needW, needH);
+    FitScratch(gScene.FlakeSmall, s, true, needW, needH);
+    FitScratch(gScene.DustLarge, s, false, needW, needH);
+    FitScratch(gScene.DustSmall, s, false, needW, needH);
 
-    AddBorder(gScene.FlakeLarge);
-    const int wL = WidthOf(gScene.FlakeLarge), hL = HeightOf(gScene.FlakeLarge);
-    Cells large{};
-    BuildLargeCells(large);
-    gScene.SheetLarge = AssembleSheet(large, wL, hL);
+    int wL = 0, hL = 0, wS = 0, hS = 0;
+    bool ownScratch = false;
+    {
+        ScratchTarget scratch(needW, needH);
+        ownScratch = scratch.Own();
+        for (ObjectId* slot : {&gScene.FlakeLarge, &gScene.FlakeSmall, &gScene.DustLarge, &gScene.DustSmall})
+            ScalePicture(*slot, s);
 
-    AddBorder(gScene.FlakeSmall);
-    const int wS = WidthOf(gScene.FlakeSmall), hS = HeightOf(gScene.FlakeSmall);
-    Cells small{};
-    BuildSmallCells(small);
-    gScene.SheetSmall = AssembleSheet(small, wS, hS);
+        AddBorder(gScene.FlakeLarge);
+        wL = WidthOf(gScene.FlakeLarge);
+        hL = HeightOf(gScene.FlakeLarge);
+        Cells large{};
+        BuildLargeCells(large);
+        gScene.SheetLarge = AssembleSheet(large, wL, hL);
 
-    MeasureCells(kSmallGroup, small, wS, hS);
-    MeasureCells(kLargeGroup, large, wL, hL);
-    for (const Cells* cells : {&large, &small})
-        for (int f = 0; f < kSheetRows; ++f)
-            for (int m = 0; m < kSheetColumns; ++m) ReleaseOwn((*cells)[f][m]);
+        AddBorder(gScene.FlakeSmall);
+        wS = WidthOf(gScene.FlakeSmall);
+        hS = HeightOf(gScene.FlakeSmall);
+        Cells small{};
+        BuildSmallCells(small);
+        gScene.SheetSmall = AssembleSheet(small, wS, hS);
+
+        MeasureCells(kSmallGroup, small, wS, hS);
+        MeasureCells(kLargeGroup, large, wL, hL);
+        for (const Cells* cells : {&large, &small})
+            for (int f = 0; f < kSheetRows; ++f)
+                for (int m = 0; m < kSheetColumns; ++m) ReleaseOwn((*cells)[f][m]);
+    }
 
     BuildFrameOfPhase();
-    CopyOpaque(0, 0, gScene.SceneBackground, 0, 0, 11 * wL, 11 * hL);
-    CopyOpaque(0, 0, gScene.SceneBackground, 0, 0, 11 * wS, 11 * hS);
+    if (!ownScratch) CopyOpaque(0, 0, gScene.SceneBackground, 0, 0, needW, needH);
 }
 
 void DrawFlakeGroup(int sizeGroup, ObjectId sheet, int begin, int end) {

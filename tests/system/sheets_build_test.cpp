@@ -194,6 +194,110 @@ TEST_F(SheetBuild, BoxesAreTheSmallestRectanglesOfTheLitPixels) {
     }
 }
 
+// A white w x h large flake of any size, from one pixel up: the unshifted
+// and the half-pixel cells of the full-size row hold exactly the share of
+// each pixel that the shifted picture covers, and the boxes stay inside.
+TEST_F(SheetBuild, LargeCellsOfEverySizeAreAveragedInsideTheirCell) {
+    struct Size {
+        int w, h;
+    };
+    for (Size size : {Size{1, 1}, Size{2, 2}, Size{3, 3}, Size{4, 4}, Size{40, 3}, Size{3, 40}, Size{6, 5}}) {
+        SCOPED_TRACE(testing::Message() << size.w << "x" << size.h);
+        for (ObjectId id = kFirstFreeObject; id < kObjectCount; ++id)
+            if (id != gScene.SceneBackground) ReleaseObject(id);
+        SetResources({{"TOLVI_L", drawtest::SolidBmp24(size.w, size.h, plat::Rgb(255, 255, 255))},
+                      {"TOLVI_S", drawtest::SolidBmp24(size.w, size.h, plat::Rgb(255, 255, 255))},
+                      {"TOLVI_ANIM_L", drawtest::SolidBmp24(64, 8, 0)},
+                      {"TOLVI_ANIM_S", drawtest::SolidBmp24(32, 4, 0)}});
+        LoadFlakes();
+        BuildFlakeSheets();
+        const int w = size.w + 1, h = size.h + 1;
+        ASSERT_EQ(gObjects[gScene.SheetLarge].width, 4 * w);
+        ASSERT_EQ(gObjects[gScene.SheetLarge].height, 10 * h);
+        // Of the ten enlarged pixels of output pixel v, how many are lit.
+        auto covered = [](int v, int shift, int side) {
+            const int lo = std::max(10 * v, shift), hi = std::min(10 * v + 10, 10 * side + shift);
+            return std::max(0, hi - lo);
+        };
+        for (int m = 0; m < kSheetColumns; ++m) {
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t v = 255u * covered(x, 5 * (m & 1), size.w) * covered(y, 5 * (m >> 1), size.h) / 100;
+                    ASSERT_EQ(PixelOf(gScene.SheetLarge, m * w + x, y), plat::Rgb(v, v, v)) << m << " " << x << "," << y;
+                }
+            }
+        }
+        for (int g = 0; g < 2; ++g) {
+            for (int f = 0; f < kSheetRows; ++f) {
+                for (int m = 0; m < kSheetColumns; ++m) {
+                    EXPECT_GE(gSheets.CellLeft[g][f][m], 0);
+                    EXPECT_GE(gSheets.CellTop[g][f][m], 0);
+                    EXPECT_LE(gSheets.CellLeft[g][f][m] + gSheets.CellWidth[g][f][m], w);
+                    EXPECT_LE(gSheets.CellTop[g][f][m] + gSheets.CellHeight[g][f][m], h);
+                }
+            }
+        }
+        EXPECT_TRUE(Boxes().empty());
+    }
+}
+
+// A picture that failed to load is no picture: the sheets are built from a
+// one-pixel black flake, every box is that one transparent pixel, and no
+// further box is shown.
+TEST_F(SheetBuild, MissingFlakePicturesGiveBlackOnePixelCells) {
+    gScene.FlakeLarge = 0;
+    gScene.FlakeSmall = 0;
+    gScene.DustLarge = 0;
+    gScene.DustSmall = 0;
+    BuildFlakeSheets();
+    for (ObjectId sheet : {gScene.SheetLarge, gScene.SheetSmall}) {
+        ASSERT_GE(sheet, kFirstFreeObject);
+        EXPECT_EQ(gObjects[sheet].width, 4);
+        EXPECT_EQ(gObjects[sheet].height, 10);
+    }
+    for (int g = 0; g < 2; ++g)
+        for (int f = 0; f < kSheetRows; ++f)
+            for (int m = 0; m < kSheetColumns; ++m) {
+                EXPECT_EQ(gSheets.CellLeft[g][f][m], 0);
+                EXPECT_EQ(gSheets.CellWidth[g][f][m], 1);
+            }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// A flake picture too large for its sheet says so once and leaves that
+// group without picture; one whose enlarged cells are larger than the
+// screen but fit is built in full.
+TEST_F(SheetBuild, OversizedFlakePicturesGiveOneBox) {
+    struct Case {
+        int largeSide;
+        size_t boxes;
+    };
+    for (Case c : {Case{60, 0}, Case{500, 1}}) {
+        SCOPED_TRACE(c.largeSide);
+        for (ObjectId id = kFirstFreeObject; id < kObjectCount; ++id)
+            if (id != gScene.SceneBackground) ReleaseObject(id);
+        plat::headless::Recorded().boxes.clear();
+        SetResources({{"TOLVI_L", drawtest::SolidBmp24(c.largeSide, c.largeSide, plat::Rgb(255, 255, 255))},
+                      {"TOLVI_S", drawtest::SolidBmp24(4, 4, plat::Rgb(255, 255, 255))},
+                      {"TOLVI_ANIM_L", drawtest::SolidBmp24(64, 8, plat::Rgb(255, 255, 255))},
+                      {"TOLVI_ANIM_S", drawtest::SolidBmp24(32, 4, plat::Rgb(255, 255, 255))}});
+        LoadFlakes();
+        BuildFlakeSheets();
+        ASSERT_EQ(Boxes().size(), c.boxes);
+        if (c.boxes == 0) {
+            // 61 x 61 cells: ten times that is more than the 480 rows of the screen.
+            EXPECT_EQ(gObjects[gScene.SheetLarge].height, 10 * (c.largeSide + 1));
+            EXPECT_EQ(PixelOf(gScene.SheetLarge, 30, 30), plat::Rgb(255, 255, 255));
+            EXPECT_EQ(gSheets.CellWidth[1][0][0], c.largeSide);
+        } else {
+            EXPECT_EQ(Boxes()[0].text, "voDraw::CreateObject : スプライトを作成できません");
+            EXPECT_EQ(gSheets.CellWidth[1][0][0], 1);
+        }
+        // The small flakes are built either way.
+        EXPECT_EQ(PixelOf(gScene.SheetSmall, 0, 0), plat::Rgb(204, 204, 204));
+    }
+}
+
 TEST_F(SheetBuild, ScratchCornerIsRestoredAndNoObjectIsLeftOver) {
     drawtest::Paint(gObjects[gScene.SceneBackground].surface, [](int x, int y) { return uint32_t(x * 7 + y * 13); });
     CopyOpaque(0, 0, gScene.SceneBackground, 0, 0, kW, kH);
