@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "draw/display_state.hpp"
 #include "draw/object_table.hpp"
@@ -31,16 +32,35 @@ GroupSize SizeOf(ObjectId id) {
     return {static_cast<int32_t>(gObjects[id].width) * kOne, static_cast<int32_t>(gObjects[id].height) * kOne};
 }
 
+// Speeds of the settings file have no upper limit: a table entry or a step
+// beyond the 32-bit range saturates. Such a flake crosses the screen in one
+// frame either way.
+int32_t Saturate(double v) {
+    if (!(v > -2147483648.0)) return std::numeric_limits<int32_t>::min();  // NaN too
+    if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(v);
+}
+int32_t Saturate(int64_t v) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
 bool IsSmall(FlakeGroup group) { return group == FlakeGroup::SmallFlakes || group == FlakeGroup::SmallDust; }
 
 // A flake that left at the right comes back just left of the left edge, one
-// that fully left at the left comes back just beyond the right edge.
-void WrapHorizontally(int32_t& x, int32_t w16, int32_t screen16) {
+// that fully left at the left comes back just beyond the right edge. The
+// left rule adds one band width; a flake that moved further than that in
+// one frame is taken round as often as it takes, like the right rule does.
+int32_t WrapHorizontally(int64_t x, int32_t w16, int32_t screen16) {
+    const int64_t band = static_cast<int64_t>(screen16) + w16;
+    if (band <= 0) return Saturate(x);
     if (x > screen16) {
-        x = static_cast<int32_t>((static_cast<int64_t>(x) + w16) % (static_cast<int64_t>(screen16) + w16) - w16);
+        x = (x + w16) % band - w16;
     } else if (x < -w16) {
-        x = static_cast<int32_t>(static_cast<int64_t>(x) + screen16 + w16);
+        x += band;
+        if (x < -w16) x = ((x + w16) % band + band) % band - w16;
     }
+    return Saturate(x);
 }
 
 void AdvancePhase(int i) {
@@ -72,27 +92,27 @@ void BuildMotionTables() {
     MotionTables& t = gMotion;
     for (int a = 0; a < 360; ++a) {
         const double c = std::cos(a * kDegreeFactor);
-        t.SwayLarge[a] = static_cast<int32_t>(65536.0 * c * m);
-        t.SwaySmall[a] = static_cast<int32_t>(65536.0 * (c * 0.5) * m);
+        t.SwayLarge[a] = Saturate(65536.0 * c * m);
+        t.SwaySmall[a] = Saturate(65536.0 * (c * 0.5) * m);
         t.FallSmall[a] = static_cast<int32_t>(65536.0 * (c * 0.5)) + 65536;
         t.FallLarge[a] = static_cast<int32_t>(65536.0 * c) + 131072;
     }
     for (int a = 0; a < 360; ++a) {
-        t.FallSmall[a] = static_cast<int32_t>(static_cast<float>(t.FallSmall[a]) * f);
-        t.FallLarge[a] = static_cast<int32_t>(static_cast<float>(t.FallLarge[a]) * f);
+        t.FallSmall[a] = Saturate(static_cast<double>(static_cast<float>(t.FallSmall[a]) * f));
+        t.FallLarge[a] = Saturate(static_cast<double>(static_cast<float>(t.FallLarge[a]) * f));
     }
     if (gSettings.BLOWUP == 1) {
         for (int a = 0; a < 360; ++a) {
             const double c = std::cos(a * kDegreeFactor);
             const float d = static_cast<float>(static_cast<int32_t>(65536.0 * c)) - 32768.0f * m;
-            t.FallLarge[a] = static_cast<int32_t>(static_cast<float>(t.FallLarge[a]) + d);
-            t.FallSmall[a] = static_cast<int32_t>(t.FallSmall[a] + d * 0.5);
+            t.FallLarge[a] = Saturate(static_cast<double>(static_cast<float>(t.FallLarge[a]) + d));
+            t.FallSmall[a] = Saturate(static_cast<double>(t.FallSmall[a] + d * 0.5));
         }
     }
     // Bigger flakes move proportionally faster.
     const float s = std::sqrt(static_cast<float>(SceneSnowSize()));
     for (int32_t* table : {t.SwayLarge, t.SwaySmall, t.FallSmall, t.FallLarge}) {
-        for (int a = 0; a < 360; ++a) table[a] = static_cast<int32_t>(static_cast<float>(table[a]) * s);
+        for (int a = 0; a < 360; ++a) table[a] = Saturate(static_cast<double>(static_cast<float>(table[a]) * s));
     }
     t.WindAngle = std::rand() % 360;
 }
@@ -106,7 +126,7 @@ void MoveFlakes(FlakeGroup group) {
     const bool small = IsSmall(group);
     const int32_t* sway = small ? gMotion.SwaySmall : gMotion.SwayLarge;
     const int32_t* fall = small ? gMotion.FallSmall : gMotion.FallLarge;
-    const int32_t wind = gMotion.SwayLarge[gMotion.WindAngle] * (small ? 1 : 2);
+    const int64_t wind = static_cast<int64_t>(gMotion.SwayLarge[gMotion.WindAngle]) * (small ? 1 : 2);
     const GroupSize size = SizeOf(small ? gScene.FlakeSmall : gScene.FlakeLarge);
     const int32_t screenW16 = gDisplay.ScreenWidth * kOne;
     const int32_t screenH16 = gDisplay.ScreenHeight * kOne;
@@ -114,7 +134,7 @@ void MoveFlakes(FlakeGroup group) {
     const int end = small ? SmallFlakesEnd(n) : LargeFlakesEnd(n);
     for (int i = small ? SmallFlakesBegin(n) : LargeFlakesBegin(n); i < end; ++i) {
         AdvancePhase(i);
-        int32_t& x = gFlakeField.FlakeX[i];
+        int64_t x = gFlakeField.FlakeX[i];
         int32_t& y = gFlakeField.FlakeY[i];
         const int phase = gFlakeField.FlakePhase[i];
         if (y >= screenH16) {
@@ -124,15 +144,15 @@ void MoveFlakes(FlakeGroup group) {
             y = screenH16 - kOne;
         } else {
             x += sway[phase] + wind;
-            y += fall[phase];
+            y = Saturate(static_cast<int64_t>(y) + fall[phase]);
         }
-        WrapHorizontally(x, size.w16, screenW16);
+        gFlakeField.FlakeX[i] = WrapHorizontally(x, size.w16, screenW16);
     }
 }
 
 void ComputeDustDrift(FlakeGroup group) {
     const float widthShare = static_cast<float>(gSettings.WIDTH) / 640.0f;
-    gMotion.DustDrift = static_cast<int32_t>(65536.0 * (IsSmall(group) ? 0.5 : 1.0) * widthShare);
+    gMotion.DustDrift = Saturate(65536.0 * (IsSmall(group) ? 0.5 : 1.0) * widthShare);
 }
 
 void MoveDust(int i, FlakeGroup group) {
@@ -144,15 +164,16 @@ void MoveDust(int i, FlakeGroup group) {
     AdvancePhase(i);
     int32_t& x = gFlakeField.FlakeX[i];
     int32_t& y = gFlakeField.FlakeY[i];
+    // Wrapped in 64 bits: sway and drift saturate, their sum may not fit.
     if (y < screenH16) {
-        x += gMotion.SwayLarge[gFlakeField.FlakePhase[i]] + gMotion.DustDrift;
+        x = WrapHorizontally(static_cast<int64_t>(x) + gMotion.SwayLarge[gFlakeField.FlakePhase[i]] + gMotion.DustDrift,
+                             size.w16, screenW16);
         y += small ? kOne / 2 : kOne;
     } else {
         const int w = gObjects[picture].width;
-        x = (RandomBelow(gDisplay.ScreenWidth + w) - w) * kOne;
+        x = WrapHorizontally(static_cast<int64_t>(RandomBelow(gDisplay.ScreenWidth + w) - w) * kOne, size.w16, screenW16);
         y = -static_cast<int32_t>(gObjects[picture].height) * kOne;
     }
-    WrapHorizontally(x, size.w16, screenW16);
 }
 
 }  // namespace tolvi

@@ -2,6 +2,8 @@
 // motion and wrap rules of the flake and dust groups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "draw/display_state.hpp"
@@ -308,6 +310,49 @@ TEST_F(FlakeFieldTest, DustLeavingAtTheBottomComesBackAtRandomAboveTheTop) {
     gFlakeField.FlakeY[s] = 0;
     MoveDust(s, FlakeGroup::SmallDust);
     EXPECT_EQ(gFlakeField.FlakeX[s], 1 - w16);
+}
+
+// Every speed and width the settings file accepts gives defined motion:
+// the tables saturate instead of overflowing, and however far a flake moves
+// in one frame it wraps back onto the band beside the screen.
+TEST_F(FlakeFieldTest, WildSpeedsAndWidthsKeepEveryFlakeOnItsBand) {
+    constexpr int kMax = 2147483647;
+    struct Case {
+        int move, fall, blowup, width;
+    };
+    const Case cases[] = {{150, 5, 1, 640},  {905, 5, 0, 640},   {906, 600, 0, 640}, {kMax, kMax, 1, 640},
+                          {kMax, kMax, 0, kMax}, {0, kMax, 1, -kMax}, {105, 600, 1, 640}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.move << " " << c.fall << " " << c.blowup << " " << c.width);
+        gSettings.MoveFactor = static_cast<float>(std::pow(c.move * 0.2, 2));
+        gSettings.FallFactor = static_cast<float>(std::pow(c.fall * 0.2, 2));
+        gSettings.BLOWUP = c.blowup;
+        gSettings.WIDTH = c.width;
+        gSettings.SNOWNUM = 1;
+        std::srand(7);
+        InitFlakeField();
+        BuildMotionTables();
+        // A faster setting never gives a slower table at phase 0.
+        EXPECT_GE(gMotion.SwayLarge[0], std::min(2147483647.0, 65536.0 * gSettings.MoveFactor) - 1);
+        if (c.blowup == 0) {
+            EXPECT_GT(gMotion.FallLarge[0], 0);
+        }
+        for (int frame = 0; frame < 400; ++frame) {
+            StepWind();
+            MoveFlakes(FlakeGroup::SmallFlakes);
+            MoveFlakes(FlakeGroup::LargeFlakes);
+            for (FlakeGroup g : {FlakeGroup::SmallDust, FlakeGroup::LargeDust}) {
+                ComputeDustDrift(g);
+                for (int i = GroupBegin(g, 1); i < GroupEnd(g, 1); ++i) MoveDust(i, g);
+            }
+            for (int i = 0; i < 200; ++i) {
+                const bool small = i < LargeFlakesBegin(1);
+                const int32_t w16 = (small ? 5 : 9) * kOne;
+                ASSERT_GE(gFlakeField.FlakeX[i], -w16) << i << " frame " << frame;
+                ASSERT_LE(gFlakeField.FlakeX[i], W16) << i << " frame " << frame;
+            }
+        }
+    }
 }
 
 }  // namespace
