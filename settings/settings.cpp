@@ -2,12 +2,14 @@
 //
 // Every option is read in a fixed order and checked at once; a value outside
 // its range is replaced silently, so the rest of the saver can trust the
-// record. Saving writes key by key; it stops and answers 0 at the first key
-// the file refuses, so the dialog can tell the user.
+// record. Saving sets every key in the writer's order and replaces the file
+// once; when that fails it answers 0 and the old file is as it was, so the
+// dialog can tell the user.
 #include "settings/settings.hpp"
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "platform/system/files.hpp"
 #include "platform/system/profile.hpp"
@@ -48,22 +50,20 @@ float ParseBlend(const char* text) {
 
 float SpeedFactor(int speed) { return static_cast<float>(std::pow(speed * 0.2, 2)); }
 
+// Collects every key of a save in the writer's order; the file is then
+// rewritten once with all of them.
 class Writer {
 public:
-    explicit Writer(std::string path) : path_(std::move(path)) {}
-    void Text(const char* section, const char* key, const char* value) {
-        if (ok_) ok_ = plat::WritePrivateProfileString(section, key, value, path_);
-    }
+    void Text(const char* section, const char* key, const char* value) { entries_.push_back({section, key, value}); }
     void Int(const char* section, const char* key, int value) {
         char text[16];
         std::snprintf(text, sizeof text, "%d", value);
         Text(section, key, text);
     }
-    bool ok() const { return ok_; }
+    bool Commit(const std::string& path) const { return plat::WritePrivateProfileStrings(entries_, path); }
 
 private:
-    std::string path_;
-    bool ok_ = true;
+    std::vector<plat::ProfileValue> entries_;
 };
 
 const char* const kSections[2] = {"Snow", "MarineSnow"};
@@ -151,7 +151,7 @@ int LoadSettings(const char* fileName) {
 }
 
 int SaveSettings(const char* fileName) {
-    Writer w(ProgramDir() + fileName);
+    Writer w;
     const Settings& s = gSettings;
     const char* t = "tolvi";
 
@@ -202,7 +202,7 @@ int SaveSettings(const char* fileName) {
         std::snprintf(value, sizeof value, "%dx%d,%dbit", r.width, r.height, r.bits);
         w.Text("tolvi res", key, value);
     }
-    return w.ok() ? 1 : 0;
+    return w.Commit(ProgramDir() + fileName) ? 1 : 0;
 }
 
 }  // namespace tolvi

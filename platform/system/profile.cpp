@@ -15,6 +15,7 @@
 // tail).
 #include "platform/system/profile.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -274,16 +275,69 @@ bool WriteAll(int fd, const std::string& data) {
     return true;
 }
 
-// Writes `data` to a temporary file beside `path` and renames it over `path`.
-bool ReplaceFile(const std::string& path, const std::string& data, mode_t mode) {
-    std::string temp = path + ".tmp-XXXXXX";
+std::string BaseNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+constexpr const char* kTempInfix = ".tmp-";
+constexpr size_t kTempSuffixLength = 6;  // mkstemp's XXXXXX
+
+// Temporary files an earlier save left when it was killed before its rename:
+// "<name>.tmp-XXXXXX" beside the file. Nothing reads them; the next save
+// removes them.
+void RemoveStaleTemporaries(const std::string& path) {
+    const std::string prefix = BaseNameOf(path) + kTempInfix;
+    const std::string folder = FolderOf(path);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != prefix.size() + kTempSuffixLength || name.substr(0, prefix.size()) != prefix) continue;
+        const std::string stale = folder + "/" + std::string(name);
+        struct stat st {};
+        if (::lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(stale.c_str());
+    }
+    ::closedir(dir);
+}
+
+// Whether the existing file itself may be written, as a write into it would
+// be allowed. The saver replaces the file rather than writing into it, which
+// only needs the folder; the file's own permission still has the last word.
+// Root passes every permission check, so for root the mode bits decide: a
+// file nobody may write (0444) is left alone.
+bool MayWriteFile(const std::string& path, const struct stat& st) {
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return false;
+    return ::geteuid() != 0 || (st.st_mode & 0222) != 0;
+}
+
+struct Ownership {
+    mode_t mode = 0;
+    bool existing = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+// Writes `data` to a temporary file beside `path` and renames it over `path`
+// in one step: the file holds either its old bytes or all the new ones. The
+// temporary file is removed on any failure.
+bool ReplaceFile(const std::string& path, const std::string& data, const Ownership& own) {
+    RemoveStaleTemporaries(path);
+    std::string temp = path + kTempInfix + "XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
     if (fd < 0) return false;
     temp = name.data();
     bool ok = WriteAll(fd, data);
-    ok = ok && ::fchmod(fd, mode) == 0;
+    // The old file's owner where we may give it (root; or its group for a
+    // member); then its mode, which a change of owner can clear bits of.
+    if (ok && own.existing && ::fchown(fd, own.uid, own.gid) != 0) {
+        if (::fchown(fd, static_cast<uid_t>(-1), own.gid) != 0) {
+            // Not ours to give: the new file stays ours, with the old mode.
+        }
+    }
+    ok = ok && ::fchmod(fd, own.mode) == 0;
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
@@ -307,23 +361,11 @@ mode_t DefaultFileMode() {
     return 0666 & ~mask;
 }
 
-std::string gWinIniPath;
-bool gWinIniSet = false;
-
-}  // namespace
-
-int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const std::string& file) {
-    return ReadInt(section, key, defaultValue, file);
-}
-
-size_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* out,
-                               size_t size, const std::string& file) {
-    return ReadString(section, key, defaultValue, out, size, file);
-}
-
-bool WritePrivateProfileString(const char* section, const char* key, const char* value,
-                               const std::string& givenFile) {
-    if (section == nullptr || givenFile.empty()) return false;
+// Reads the file once, lets `edit` change its text in memory, and replaces
+// the file with the result in one step.
+template <typename Edit>
+bool WriteProfile(const std::string& givenFile, Edit edit) {
+    if (givenFile.empty()) return false;
     const std::string file = WriteLocation(givenFile);
     if (file.empty()) return false;
     // Write through a symbolic link to the file it names, as an editor would.
@@ -338,9 +380,43 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     std::string text;
     const ReadResult read = ReadWholeFile(target, text);
     if (read == ReadResult::Unusable) return false;
-    mode_t mode = DefaultFileMode();
-    if (read == ReadResult::Read && ::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    return ReplaceFile(target, Edited(text, section, key, value), mode);
+    Ownership own;
+    own.mode = DefaultFileMode();
+    if (read == ReadResult::Read) {
+        if (::stat(target.c_str(), &st) != 0 || !MayWriteFile(target, st)) return false;
+        own.existing = true;
+        own.mode = st.st_mode & 07777;
+        own.uid = st.st_uid;
+        own.gid = st.st_gid;
+    }
+    edit(text);
+    return ReplaceFile(target, text, own);
+}
+
+std::string gWinIniPath;
+bool gWinIniSet = false;
+
+}  // namespace
+
+int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const std::string& file) {
+    return ReadInt(section, key, defaultValue, file);
+}
+
+size_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* out,
+                               size_t size, const std::string& file) {
+    return ReadString(section, key, defaultValue, out, size, file);
+}
+
+bool WritePrivateProfileString(const char* section, const char* key, const char* value, const std::string& file) {
+    if (section == nullptr) return false;
+    // One key: a batch of one (a null key or value removes, as documented).
+    return WriteProfile(file, [&](std::string& text) { text = Edited(text, section, key, value); });
+}
+
+bool WritePrivateProfileStrings(const std::vector<ProfileValue>& entries, const std::string& file) {
+    return WriteProfile(file, [&](std::string& text) {
+        for (const ProfileValue& e : entries) text = Edited(text, e.section, e.key.c_str(), e.value.c_str());
+    });
 }
 
 void SetProfileOverlay(const std::string& file, const std::vector<ProfileValue>& values) {

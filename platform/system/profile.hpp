@@ -24,14 +24,24 @@ size_t GetPrivateProfileString(const char* section, const char* key, const char*
                                size_t size, const std::string& file);
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const std::string& file);
 
-// Values laid over one file for the run: reads of `file` (the path exactly as
-// the readers name it) see them in place of the file's own; writes are not
-// affected. An empty list removes the overlay.
+// One key's value in a section.
 struct ProfileValue {
     std::string section;
     std::string key;
     std::string value;
 };
+
+// Several keys set in one step: the file is read once, every value is applied
+// in order by the rules of WritePrivateProfileString, and the result replaces
+// the file once. False when it could not be written (the file is then exactly
+// as it was, and no temporary file is left). An existing file that may not be
+// written (its own permissions say so) is refused; a replaced file keeps its
+// mode, and its owner where that can be given.
+bool WritePrivateProfileStrings(const std::vector<ProfileValue>& values, const std::string& file);
+
+// Values laid over one file for the run: reads of `file` (the path exactly as
+// the readers name it) see them in place of the file's own; writes are not
+// affected. An empty list removes the overlay.
 void SetProfileOverlay(const std::string& file, const std::vector<ProfileValue>& values);
 
 // win.ini: read only. Its path comes from the back end (headless:

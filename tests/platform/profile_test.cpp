@@ -167,6 +167,66 @@ TEST(ProfileWrite, SetsOneKeyAndKeepsEveryOtherByte) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.ini"}) << "no temporary file is left behind";
 }
 
+// A batch gives exactly the file that the same keys written one by one give.
+TEST(ProfileWrite, ABatchIsTheSameAsItsKeysOneByOne) {
+    const std::vector<plat::ProfileValue> entries = {
+        {"tolvi", "MARINE", "1"}, {"tolvi", "NEW", "x"},   {"Snow", "B", "2"},
+        {"TOLVI", "marine", "0"}, {"fresh", "K", "v"},      {"s", "A", ""},
+    };
+    const char* starts[] = {nullptr, "", "; mine\n[Tolvi]\nmarine = 7 ; old\n\n[s]\nA=1\n[s]\nA=2\n",
+                            "[tolvi]\r\nX=1\r\n\r\n[Snow]\r\nB=9", "junk without sections"};
+    TempDir dir;
+    const std::string one = dir.File("one.ini"), batch = dir.File("batch.ini");
+    for (const char* start : starts) {
+        SCOPED_TRACE(start ? start : "(no file)");
+        ::unlink(one.c_str());
+        ::unlink(batch.c_str());
+        if (start) {
+            PutFile(one, start);
+            PutFile(batch, start);
+        }
+        for (const plat::ProfileValue& e : entries)
+            ASSERT_TRUE(plat::WritePrivateProfileString(e.section.c_str(), e.key.c_str(), e.value.c_str(), one));
+        ASSERT_TRUE(plat::WritePrivateProfileStrings(entries, batch));
+        EXPECT_EQ(GetFile(batch), GetFile(one));
+    }
+    std::vector<std::string> entriesLeft = dir.Entries();
+    std::sort(entriesLeft.begin(), entriesLeft.end());
+    EXPECT_EQ(entriesLeft, (std::vector<std::string>{"batch.ini", "one.ini"}));
+}
+
+// The file's own permission decides, for root too: a file nobody may write
+// is not replaced; a writable one keeps its mode and owner.
+TEST(ProfileWrite, AReadOnlyFileIsRefusedAndAReplacedOneKeepsModeAndOwner) {
+    TempDir dir;
+    const std::string file = dir.File("t.ini");
+    PutFile(file, "[s]\nA=1\n");
+    for (mode_t mode : {0444, 0400, 0555}) {
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        EXPECT_FALSE(plat::WritePrivateProfileString("s", "A", "2", file)) << std::oct << mode;
+        EXPECT_FALSE(plat::WritePrivateProfileStrings({{"s", "A", "2"}}, file)) << std::oct << mode;
+        EXPECT_EQ(GetFile(file), "[s]\nA=1\n");
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
+    ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_TRUE(plat::WritePrivateProfileStrings({{"s", "A", "3"}}, file));
+    EXPECT_EQ(GetFile(file), "[s]\nA=3\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"t.ini"});
+}
+
 TEST(ProfileWrite, KeepsTheFileModeAndWritesThroughALink) {
     TempDir dir;
     const std::string file = dir.File("t.ini");

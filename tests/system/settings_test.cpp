@@ -1,12 +1,17 @@
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -467,6 +472,65 @@ TEST_F(SettingsFile, HackOptionsOverrideTheFileForTheRunAndAreCheckedLikeIt) {
     gSettings = Scrambled();
     LoadSettings("tolvi.ini");
     EXPECT_EQ(gSettings.SNOWNUM, 4) << "after the run, the file alone";
+}
+
+// A save is one step. With room for only part of the new file (a file size
+// limit stands in for a full disk) the save answers 0 and the old file is
+// there byte for byte. A temporary file that a killed save left is ignored by
+// the reader and removed by the next save.
+TEST_F(SettingsFile, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
+    const std::string old = "[tolvi]\r\nMARINE=0\r\nSNOWNUM=3\r\n";
+    Load(old);
+    PutFile(dir_ + "/tolvi.ini.tmp-Ab12Cd", "[tolvi]\r\nSNOWNUM=9\r\n");
+    gSettings = Scrambled();
+    ASSERT_EQ(LoadSettings("tolvi.ini"), 1);
+    EXPECT_EQ(gSettings.SNOWNUM, 3);
+
+    gSettings.SNOWNUM = 4;
+    {
+        struct rlimit saved {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 200;  // the whole file is about 600 bytes
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const int result = SaveSettings("tolvi.ini");
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_EQ(result, 0);
+    }
+    EXPECT_EQ(GetFile(Ini()), old);
+    auto entries = [&] {
+        std::vector<std::string> names;
+        if (DIR* d = ::opendir(dir_.c_str())) {
+            while (const dirent* e = ::readdir(d))
+                if (e->d_name[0] != '.') names.push_back(e->d_name);
+            ::closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(entries(), std::vector<std::string>{"tolvi.ini"});
+
+    PutFile(dir_ + "/tolvi.ini.tmp-Zz9Yy8", "stale");
+    PutFile(dir_ + "/tolvi.ini.tmp-keep", "not one of ours");
+    ASSERT_EQ(SaveSettings("tolvi.ini"), 1);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"tolvi.ini", "tolvi.ini.tmp-keep"}));
+    gSettings = Scrambled();
+    ASSERT_EQ(LoadSettings("tolvi.ini"), 1);
+    EXPECT_EQ(gSettings.SNOWNUM, 4);
+}
+
+TEST_F(SettingsFile, AReadOnlyFileIsNotReplaced) {
+    const std::string old = "[tolvi]\nSNOWNUM=2\n";
+    Load(old);
+    ASSERT_EQ(::chmod(Ini().c_str(), 0444), 0);
+    gSettings.SNOWNUM = 7;
+    EXPECT_EQ(SaveSettings("tolvi.ini"), 0);
+    EXPECT_EQ(GetFile(Ini()), old);
+    struct stat st {};
+    ASSERT_EQ(::stat(Ini().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
 }
 
 TEST_F(SettingsFile, GarbageInTheFileStillGivesCheckedValues) {
