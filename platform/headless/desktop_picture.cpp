@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "platform/gdi/picture_file.hpp"
+
 namespace plat::headless {
 namespace {
 
@@ -191,13 +193,9 @@ bool LoadDesktopPicture(const std::string& path, PixelBuffer& into, std::string&
         error = "the screen has no pixels";
         return false;
     }
-    GError* gerror = nullptr;
-    GdkPixbuf* picture = gdk_pixbuf_new_from_file(path.c_str(), &gerror);
-    if (picture == nullptr) {
-        error = gerror != nullptr ? gerror->message : "cannot read the picture";
-        if (gerror != nullptr) g_error_free(gerror);
-        return false;
-    }
+    // Checked and bounded like the pictures beside the program.
+    GdkPixbuf* picture = gdi::DecodePictureFile(path.c_str(), gdi::kBmp | gdi::kPng, error);
+    if (picture == nullptr) return false;
     GdkPixbuf* scaled = gdk_pixbuf_scale_simple(picture, into.width, into.height, GDK_INTERP_BILINEAR);
     g_object_unref(picture);
     if (scaled == nullptr) {

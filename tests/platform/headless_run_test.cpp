@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -13,6 +15,8 @@
 #include "platform/headless/snapshot.hpp"
 #include "platform/system/profile.hpp"
 #include "tests/platform/headless_support.hpp"
+#include "tests/platform/picture_bytes.hpp"
+#include "tests/support/bmp.hpp"
 
 namespace plat::testing {
 namespace {
@@ -101,9 +105,22 @@ TEST_F(RunTest, ADesktopPictureFileIsScaledToFillTheScreen) {
     EXPECT_EQ(Screen().desktop.ColourAt(99, 25), Rgb(0, 0, 255));
 }
 
+// Checked like the pictures beside the program: a cut-off BMP, a picture too
+// large, a JPEG (only BMP and PNG are offered) or a FIFO give the test picture.
 TEST_F(RunTest, AMissingOrBrokenDesktopPictureGivesTheTestPicture) {
     std::ofstream(Path("broken.bmp")) << "BM not really";
-    for (const std::string& file : {Path("missing.png"), Path("broken.bmp"), dir_}) {
+    const std::vector<uint8_t> bmp = testsupport::SolidBmp24(40, 30, Rgb(1, 2, 3));
+    auto put = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                            static_cast<std::streamsize>(bytes.size()));
+        return Path(name);
+    };
+    const std::string cut = put("cut.bmp", std::vector<uint8_t>(bmp.begin(), bmp.end() - 100));
+    const std::string huge = put("huge.png", ClaimingSize(EncodedPicture("png", 8, 8), 65500, 65500));
+    const std::string vast = put("vast.png", ClaimingSize(EncodedPicture("png", 8, 8), 16000, 16000));
+    const std::string jpeg = put("photo.jpg", EncodedPicture("jpeg", 8, 8));
+    ASSERT_EQ(::mkfifo(Path("fifo.png").c_str(), 0600), 0);
+    for (const std::string& file : {Path("missing.png"), Path("broken.bmp"), dir_, cut, huge, vast, jpeg, Path("fifo.png")}) {
         SCOPED_TRACE(file);
         const std::vector<std::string> complaints = Start({"TOLVI_DESKTOP=" + file});
         ASSERT_EQ(complaints.size(), 1u);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gdi_support.hpp"
+#include "picture_bytes.hpp"
 #include "tests/support/bmp.hpp"
 
 namespace plat::testing {
@@ -233,6 +234,34 @@ TEST_F(PictureFiles, PicturesLargerThanTheLimitAreRefusedFromTheHeader) {
     EXPECT_EQ(w, kMaxSide);
     EXPECT_EQ(h, 1);
     gdi::DeleteBitmap(edge);
+}
+
+// A picture is refused from the size its header claims, before any pixel
+// memory is asked for: over kMaxSide a side or over 256 MiB decoded. A
+// refused picture of either kind fails like any broken one.
+TEST_F(PictureFiles, PicturesOverTheDecodedLimitAreRefusedBeforeDecoding) {
+    const std::vector<uint8_t> png = EncodedPicture("png", 8, 8), jpeg = EncodedPicture("jpeg", 8, 8);
+    ASSERT_FALSE(png.empty());
+    ASSERT_FALSE(jpeg.empty());
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"jpeg.bmp", ClaimingSize(jpeg, 16000, 16000)},
+        {"wide.jpg", ClaimingSize(jpeg, 16385, 8)},
+        {"png.bmp", ClaimingSize(png, 16000, 16000)},
+        {"tall.png", ClaimingSize(png, 8, 16385)},
+        {"area.png", ClaimingSize(png, 8192, 8193)},
+        {"area.bmp", HeaderClaiming(8192, 8193)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(gdi::LoadBitmapFile(Write(c.name, c.bytes).c_str()), nullptr) << c.name;
+    // The untouched pictures load, whatever their name says.
+    for (const Case& c : {Case{"small.bmp", png}, Case{"small.png", jpeg}}) {
+        gdi::Bitmap* bitmap = gdi::LoadBitmapFile(Write(c.name, c.bytes).c_str());
+        ASSERT_NE(bitmap, nullptr) << c.name;
+        gdi::DeleteBitmap(bitmap);
+    }
 }
 
 std::string SavePixbuf(const std::string& path, const char* type, bool alpha) {
