@@ -155,8 +155,17 @@ void LayFramePicture() {
 
 ObjectId PictureSource(const char* stem) {
     const std::string fileName = std::string(stem) + ".bmp";
-    if (plat::FileExists(ProgramDir() + fileName)) return voDraw::LoadObject(fileName.c_str(), 1);
-    return voDraw::LoadObject(stem, 1);
+    if (!plat::FileExists(ProgramDir() + fileName)) return voDraw::LoadObject(stem, 1);
+    const ObjectId loaded = voDraw::LoadObject(fileName.c_str(), 1);
+    if (loaded != 0) return loaded;
+    // The file could not be used and its box has been shown. The built-in
+    // picture of the stem goes into the entry that the failed load claimed,
+    // so the scene still has its picture (and no further box about it).
+    for (ObjectId id = kFirstFreeObject; id < kObjectCount; ++id) {
+        if (gObjects[id].surface == nullptr && fileName == gObjects[id].name)
+            return voDraw::SwapObject(stem, id, 1) ? id : 0;
+    }
+    return 0;
 }
 
 void StartScene() {

@@ -178,6 +178,40 @@ TEST_F(SceneStart, APictureFileBesideTheProgramReplacesTheBuiltInFlake) {
     EXPECT_TRUE(Boxes().empty());
 }
 
+// A replacement that cannot be loaded shows the load's box and then the
+// built-in picture of the same stem takes its place, in the entry the failed
+// load claimed; nothing else is reported.
+TEST_F(SceneStart, ABrokenPictureFileFallsBackToTheBuiltInPicture) {
+    struct Case {
+        const char* stem;
+        int width, height;
+        ObjectId SceneObjects::*slot;
+    };
+    const Case cases[] = {{"tolvi_L", 8, 8, &SceneObjects::FlakeLarge},
+                          {"tolvi_S", 4, 4, &SceneObjects::FlakeSmall},
+                          {"tolvi_anim_L", 64, 8, &SceneObjects::DustLarge},
+                          {"tolvi_anim_S", 32, 4, &SceneObjects::DustSmall}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stem);
+        TearDown();
+        SetUp();
+        WriteFile(std::string(c.stem) + ".bmp", std::vector<uint8_t>{'B', 'M', 1, 2, 3});
+        Desktop(320, 240, 32, kWhite);
+        gSettings.FORCESIZE = 0;
+        Start();
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0].text, "voDraw::LoadObject : BMPファイルを読み込めません");
+        const ObjectId id = gScene.*c.slot;
+        ASSERT_GE(id, kFirstFreeObject);
+        EXPECT_STREQ(gObjects[id].name, c.stem);
+        EXPECT_NE(gObjects[id].surface, nullptr);
+        EXPECT_EQ(gObjects[id].width, c.width);
+        EXPECT_EQ(gObjects[id].height, c.height);
+        FirstFrame();
+        EXPECT_EQ(Boxes().size(), 1u) << "the flake sheets build without a further box";
+    }
+}
+
 TEST_F(SceneStart, DisplayDepthFollowsTheDesktopUnlessForced) {
     const struct {
         int desktopDepth, forceColorBit, colorBit, expected;
