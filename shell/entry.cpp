@@ -1,9 +1,12 @@
 // Process entry: the run mode from the command line, the desktop checks and
 // capture, the main window, and the hand-over to the scene.
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "draw/display_state.hpp"
 #include "platform/gdi/gdi.hpp"
@@ -30,13 +33,24 @@ int DesktopBits() {
     return bits;
 }
 
-// The host window's number as the control panel passes it: "/p 1234". A
-// number sscanf cannot take whole, or a negative one, names no window.
+// The host window's number as the control panel passes it: "/p 1234", read
+// as the pattern "/%c %d" reads it (any switch character, blanks, a signed
+// decimal number). A negative number, none, or one beyond the int range names
+// no window; the digits are read here because sscanf's %d has no defined
+// result for a number it cannot hold.
 plat::WindowId ParseHostWindow(const char* commandLine) {
-    char mode = 0;
-    int number = 0;
-    if (std::sscanf(commandLine, "/%c %d", &mode, &number) != 2 || number < 0) return 0;
-    return static_cast<plat::WindowId>(number);
+    if (commandLine == nullptr || commandLine[0] != '/' || commandLine[1] == '\0') return 0;
+    const char* p = commandLine + 2;
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (!std::isdigit(static_cast<unsigned char>(*p))) return 0;
+    int64_t number = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+        number = number * 10 + (*p - '0');
+        if (number > std::numeric_limits<int>::max()) return 0;
+    }
+    return negative ? 0 : static_cast<plat::WindowId>(number);
 }
 
 bool CaptureDesktop() {

@@ -139,6 +139,8 @@ TEST_F(EntryTest, TheHostWindowNeedsTheSlashPattern) {
     } cases[] = {
         {"/p 1234", 1234}, {"/P 1234", 1234}, {"/p    1234", 1234}, {"/p1234", 1234}, {"-p 1234", 0},
         {"/p", 0},         {"/p x", 0},       {"/p -5", 0},          {"/p 0", 0},
+        // Too large for the number: no window (not the number's low bits).
+        {"/p 99999999999", 0}, {"/p 4294968530", 0}, {"/p 2147483648", 0}, {"/p +1234", 1234},
     };
     for (const auto& c : cases) {
         plat::headless::Reset();
@@ -149,6 +151,8 @@ TEST_F(EntryTest, TheHostWindowNeedsTheSlashPattern) {
         EXPECT_EQ(gShell.HostWindow, c.host) << c.line;
         EXPECT_EQ(gShell.ClientWidth, c.host != 0 ? 160 : 0) << c.line;
         EXPECT_EQ(gInput.ExitStage, 2) << c.line;
+        // Without a window the preview ends without a box of its own.
+        for (const auto& box : plat::headless::Recorded().boxes) EXPECT_NE(box.title, "メッセージ") << c.line;
     }
 }
 
