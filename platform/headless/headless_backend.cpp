@@ -11,6 +11,7 @@
 #include "platform/headless/snapshot.hpp"
 #include "platform/system/clock.hpp"
 #include "platform/system/encoding.hpp"
+#include "platform/system/files.hpp"
 #include "platform/system/profile.hpp"
 #include "platform/system/termination.hpp"
 #include "platform/window/dialog.hpp"
@@ -289,13 +290,14 @@ std::vector<std::string> Start(const std::vector<std::string>& environment) {
     config.hosts = hosts;
 
     if (!config.inputScript.empty()) {
-        std::ifstream file(config.inputScript, std::ios::binary);
-        std::ostringstream text;
-        if (file) text << file.rdbuf();
-        if (!file) {
-            Report(complaints, "TOLVI_INPUT=" + config.inputScript + ": cannot read the file; no input");
+        // A script is a few lines; a folder, a device, a FIFO or a huge file
+        // is refused at once rather than read for ever or waited on.
+        constexpr size_t kMaxScriptBytes = 16u << 20;
+        std::string text, why;
+        if (!ReadRegularFile(config.inputScript, kMaxScriptBytes, text, why)) {
+            Report(complaints, "TOLVI_INPUT=" + config.inputScript + ": cannot read the file (" + why + "); no input");
         } else {
-            LoadScript(text.str(), complaints);
+            LoadScript(text, complaints);
         }
     }
 

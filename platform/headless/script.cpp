@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "platform/gdi/pixels.hpp"
 #include "platform/headless/parse.hpp"
@@ -13,6 +14,30 @@ namespace {
 std::string Lower(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// What a complaint shows of the script: at most 80 bytes, printable ASCII
+// as it is and every other byte as \xNN, so the terminal shows exactly what
+// the file holds and nothing it could act on.
+constexpr size_t kQuotedBytes = 80;
+
+std::string Quoted(std::string_view text) {
+    std::string out;
+    const size_t n = std::min(text.size(), kQuotedBytes);
+    for (size_t i = 0; i < n; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\\') {
+            out += "\\\\";
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            out += static_cast<char>(byte);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        }
+    }
+    if (text.size() > n) out += "...";
     return out;
 }
 
@@ -39,7 +64,7 @@ std::string ReadEvent(const std::vector<std::string_view>& words, InputEvent& ev
         event.kind = kind;
         if (std::string e = expect(1, "one key name"); !e.empty()) return e;
         const auto code = KeyCode(words[2]);
-        if (!code) return "unknown key '" + std::string(words[2]) + "'";
+        if (!code) return "unknown key '" + Quoted(words[2]) + "'";
         event.key = *code;
         return {};
     };
@@ -103,7 +128,7 @@ std::string ReadEvent(const std::vector<std::string_view>& words, InputEvent& ev
         event.title = std::string(words[3]);
         return {};
     }
-    return "unknown event '" + std::string(words[1]) + "'";
+    return "unknown event '" + Quoted(words[1]) + "'";
 }
 
 }  // namespace
@@ -150,7 +175,7 @@ std::vector<InputEvent> ParseScript(std::string_view text, std::vector<std::stri
         std::string problem;
         const auto time = ParseUnsigned(words[0], UINT32_MAX);
         if (!time) {
-            problem = "bad time '" + std::string(words[0]) + "' (milliseconds 0..4294967295)";
+            problem = "bad time '" + Quoted(words[0]) + "' (milliseconds 0..4294967295)";
         } else if (words.size() < 2) {
             problem = "no event";
         } else {
@@ -158,12 +183,9 @@ std::vector<InputEvent> ParseScript(std::string_view text, std::vector<std::stri
             problem = ReadEvent(words, event);
         }
         if (!problem.empty()) {
-            std::string complaint = "TOLVI_INPUT line " + std::to_string(lineNumber) + ": " + problem + " in '" +
-                                    std::string(line) + "'; skipped";
-            // Control bytes are not echoed to the terminal: the line may be anything.
-            for (char& c : complaint) {
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-            }
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            const std::string complaint = "TOLVI_INPUT line " + std::to_string(lineNumber) + ": " + problem + " in '" +
+                                          Quoted(line) + "'; skipped";
             complaints.push_back(complaint);
             continue;
         }

@@ -1,7 +1,9 @@
 #include "platform/headless/trace.hpp"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/headless/headless.hpp"
 #include "platform/headless/records.hpp"
@@ -11,6 +13,7 @@ namespace {
 
 struct TraceState {
     FILE* file = nullptr;
+    std::string path;
     std::vector<std::string> lines;
 };
 TraceState gTrace;
@@ -37,9 +40,17 @@ void TraceLine(const char* format, ...) {
     }
     Keep(gTrace.lines, line);
     if (gTrace.file != nullptr) {
-        std::fputs(line.c_str(), gTrace.file);
-        std::fputc('\n', gTrace.file);
-        std::fflush(gTrace.file);
+        errno = 0;
+        const bool written = std::fputs(line.c_str(), gTrace.file) >= 0 && std::fputc('\n', gTrace.file) != EOF &&
+                             std::fflush(gTrace.file) == 0;
+        if (!written) {
+            // Said once; the run goes on without its trace file.
+            const int error = errno;
+            std::fprintf(stderr, "tolvi: TOLVI_TRACE=%s: cannot write the file (%s); no further trace\n",
+                         gTrace.path.c_str(), error != 0 ? std::strerror(error) : "write error");
+            std::fclose(gTrace.file);
+            gTrace.file = nullptr;
+        }
     }
 }
 
@@ -69,6 +80,7 @@ std::string EscapeForTrace(std::string_view text) {
 bool OpenTrace(const std::string& path) {
     CloseTrace();
     gTrace.file = std::fopen(path.c_str(), "w");
+    gTrace.path = path;
     return gTrace.file != nullptr;
 }
 

@@ -1,6 +1,7 @@
 // The running program's path and a few file-system calls.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace plat {
@@ -18,5 +19,10 @@ bool FileExists(const std::string& path);  // a file (not a folder) is there
 bool PathExists(const std::string& path);  // a file or a folder is there
 bool CreateDirectory(const std::string& path);
 bool DeleteFile(const std::string& path);
+
+// Reads the whole of a regular file of at most `limit` bytes, at the path as
+// given. False, with a short reason in `why`, for anything else: a folder, a
+// device or a FIFO (never waited on), a file over the limit, a read error.
+bool ReadRegularFile(const std::string& path, size_t limit, std::string& out, std::string& why);
 
 }  // namespace plat

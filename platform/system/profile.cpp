@@ -101,7 +101,10 @@ std::vector<Line> SplitLines(const std::string& text) {
         const size_t end = nl == std::string::npos ? text.size() : nl;
         line.length = end - pos;
         line.next = nl == std::string::npos ? text.size() : nl + 1;
-        const std::string_view raw(text.data() + pos, line.length);
+        // A UTF-8 byte-order mark before the first line is no part of it
+        // (it stays in the file, as every byte does).
+        const size_t mark = pos == 0 && text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        const std::string_view raw(text.data() + pos + mark, line.length - mark);
         const std::string_view body = Trim(raw);
         if (!body.empty() && body.front() == '[') {
             line.isSection = true;
@@ -114,7 +117,7 @@ std::vector<Line> SplitLines(const std::string& text) {
             if (eq != std::string_view::npos) {
                 line.isKey = true;
                 line.name = Trim(raw.substr(0, eq));
-                line.valueBegin = pos + eq + 1;
+                line.valueBegin = pos + mark + eq + 1;
             }
         }
         lines.push_back(line);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "platform/gdi/screen.hpp"
 #include "platform/headless/desktop_picture.hpp"
 #include "platform/headless/snapshot.hpp"
+#include "platform/headless/trace.hpp"
 #include "platform/system/profile.hpp"
 #include "tests/platform/headless_support.hpp"
 #include "tests/platform/picture_bytes.hpp"
@@ -130,6 +132,36 @@ TEST_F(RunTest, AMissingOrBrokenDesktopPictureGivesTheTestPicture) {
         headless::DrawTestPicture(expected);
         EXPECT_EQ(Screen().desktop.bytes, expected.bytes);
     }
+}
+
+// An input script must be a regular file of a sensible size; anything else
+// is said once and the run has no input (it is never read for ever or
+// waited on).
+TEST_F(RunTest, AnInputScriptThatIsNoPlainFileIsRefused) {
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    const std::string big = Path("big.txt");
+    std::ofstream(big) << "0 close\n";
+    ASSERT_EQ(::truncate(big.c_str(), (16 << 20) + 1), 0);
+    for (const std::string& file : {dir_, std::string("/dev/zero"), Path("fifo"), big, Path("missing.txt")}) {
+        SCOPED_TRACE(file);
+        const std::vector<std::string> complaints = Start({"TOLVI_INPUT=" + file});
+        ASSERT_EQ(complaints.size(), 1u);
+        EXPECT_THAT(complaints[0], StartsWith("TOLVI_INPUT=" + file + ": cannot read the file ("));
+        EXPECT_THAT(complaints[0], ::testing::EndsWith("); no input"));
+    }
+    std::ofstream(Path("ok.txt")) << "5 close\n";
+    EXPECT_TRUE(Start({"TOLVI_INPUT=" + Path("ok.txt")}).empty());
+}
+
+// A trace file that refuses its lines is reported once, and the run goes on.
+TEST_F(RunTest, AnUnwritableTraceFileIsReportedOnce) {
+    EXPECT_TRUE(Start({"TOLVI_TRACE=/dev/full"}).empty());
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) headless::TraceLine("line %d", i);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(said, HasSubstr("TOLVI_TRACE=/dev/full: cannot write the file"));
+    EXPECT_EQ(said.find("TOLVI_TRACE"), said.rfind("TOLVI_TRACE")) << said;
+    EXPECT_EQ(headless::TraceLines().size(), 3u) << "the lines are still kept";
 }
 
 TEST_F(RunTest, HostWindowsExistWithTheirSizeAndPixels) {

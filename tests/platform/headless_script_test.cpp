@@ -167,6 +167,26 @@ TEST(ScriptTest, EventsComeInTimeOrderAndEqualTimesKeepTheirLines) {
     EXPECT_EQ(events[3].line, 2);
 }
 
+// A complaint shows at most 80 bytes of the line, every byte that is not
+// printable ASCII as \xNN (so CP932 or UTF-8 text and escape sequences alike
+// reach the terminal as plain text).
+TEST(ScriptTest, ABadLineIsQuotedShortAndEscaped) {
+    struct Case {
+        std::string line, quoted;
+    };
+    const Case cases[] = {
+        {"10 key \x01\xE3\x81\x82", "unknown key '\\x01\\xE3\\x81\\x82' in '10 key \\x01\\xE3\\x81\\x82'"},
+        {"10 jump a\\b\r", "unknown event 'jump' in '10 jump a\\\\b'"},
+        {"10 " + std::string(200, 'z'), "unknown event '" + std::string(80, 'z') + "...' in '10 " + std::string(77, 'z') + "...'"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> complaints;
+        ParseScript(c.line, complaints);
+        ASSERT_EQ(complaints.size(), 1u);
+        EXPECT_EQ(complaints[0], "TOLVI_INPUT line 1: " + c.quoted + "; skipped");
+    }
+}
+
 TEST(ScriptTest, ControlBytesInABadLineAreNotEchoed) {
     std::vector<std::string> complaints;
     ParseScript(std::string("1 \x1b[2J\0zz", 9), complaints);

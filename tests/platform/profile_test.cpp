@@ -85,7 +85,9 @@ TEST(ProfileRead, IntegersFollowTheLeadingNumberRules) {
         {"[tolvi]\nSNOWNUM=3", "tolvi", "SNOWNUM", 3},               // no final line break
         {"[tolvi\nSNOWNUM=3\n", "tolvi", "SNOWNUM", 3},              // unclosed bracket
         {"[tolvi]\nSNOWNUM 3\n", "tolvi", "SNOWNUM", 99},            // no '=': not a key
-    };
+        // A byte-order mark before the first section does not hide it.
+    {"\xEF\xBB\xBF[tolvi]\r\nSNOWNUM=7\r\n", "tolvi", "SNOWNUM", 7},
+};
     TempDir dir;
     const std::string file = dir.File("t.ini");
     for (const IntCase& c : cases) {
@@ -154,6 +156,9 @@ TEST(ProfileWrite, SetsOneKeyAndKeepsEveryOtherByte) {
         {"[s]\nA=1\nB=2\n", "s", "A", nullptr, "[s]\nB=2\n"},
         {"[s]\nA=1\n[t]\nB=2\n", "s", nullptr, nullptr, "[t]\nB=2\n"},
         {"[s]\nA=1\n", "s", "Z", nullptr, "[s]\nA=1\n"},
+        // A byte-order mark stays, and its first section is the one written.
+        {"\xEF\xBB\xBF[s]\r\nA=1\r\n", "s", "A", "2", "\xEF\xBB\xBF[s]\r\nA=2\r\n"},
+        {"\xEF\xBB\xBF[s]\r\nA=1\r\n", "S", "B", "3", "\xEF\xBB\xBF[s]\r\nA=1\r\nB=3\r\n"},
     };
     TempDir dir;
     const std::string file = dir.File("t.ini");
