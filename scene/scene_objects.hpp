@@ -18,6 +18,12 @@ struct SceneObjects {
     ObjectId FramePicture = 0;
     ObjectId SheetLarge = 0;
     ObjectId SheetSmall = 0;
+    // The mascot overlay's pictures.
+    ObjectId BalloonFrame = 0;
+    ObjectId BalloonShadow = 0;
+    ObjectId Mascot = 0;
+    ObjectId MascotShadow = 0;
+    ObjectId KeyHint = 0;
 };
 
 extern SceneObjects gScene;

@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """Draws the saver's built-in pictures into resources/bitmaps/.
 
-Every picture is an 8-bit BMP with a 256-entry palette. Index 0 is black,
-which the keyed and additive draws treat as transparent. Run from anywhere:
+The flakes, the glitter, the frame and the icon are 8-bit BMPs with a
+256-entry palette; the overlay's pictures (overlay_pictures.py) are 24-bit.
+Black is transparent wherever the keyed and additive draws use them. Run
+from anywhere:
     python3 tools/make_pictures.py
 """
 import math
 import os
 import random
 import struct
+
+import overlay_pictures
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "bitmaps")
 
@@ -92,46 +96,82 @@ def strip(size):
 FROST = ramp((0, 0, 0), (200, 225, 255))
 
 
-def frame_picture(size=240):
-    """Black in the middle, frost growing toward the edges and thickest in the corners."""
+FRAME_SIZE = 400
+
+
+def smooth_noise(size, cell, rnd):
+    """Value noise on a grid of `cell` pixels, smoothly interpolated: no edges anywhere."""
+    n = size // cell + 3
+    grid = [[rnd.random() for _ in range(n)] for _ in range(n)]
+
+    def at(x, y):
+        gx, gy = x / cell, y / cell
+        ix, iy = int(gx), int(gy)
+        fx, fy = gx - ix, gy - iy
+        sx, sy = fx * fx * (3 - 2 * fx), fy * fy * (3 - 2 * fy)
+        top = grid[iy][ix] + (grid[iy][ix + 1] - grid[iy][ix]) * sx
+        bottom = grid[iy + 1][ix] + (grid[iy + 1][ix + 1] - grid[iy + 1][ix]) * sx
+        return top + (bottom - top) * sy
+    return at
+
+
+def frame_picture(size=FRAME_SIZE):
+    """Soft frost creeping in from the edges, thickest in the corners, black in
+    the middle. Large and smooth, so that the nearest-pixel stretch over any
+    screen from 640 x 480 to 1920 x 1080 shows no steps; it stays well below
+    white, so that added to the background the edges do not burn out."""
     rnd = random.Random(5)
-    border = size * 0.22
-    rows = []
+    coarse, fine = smooth_noise(size, 64, rnd), smooth_noise(size, 19, rnd)
+    border = size * 0.3
+    soft = 0.25  # how round the inner edge of the frost runs through the corners
+    field = []
     for y in range(size):
         row = []
         for x in range(size):
-            ex = min(x, size - 1 - x) / border
-            ey = min(y, size - 1 - y) / border
-            edge = max(0.0, 1.0 - min(ex, ey))
-            corner = max(0.0, 1.0 - math.hypot(min(ex, 1.0) - 0.0, min(ey, 1.0)) / 1.2)
-            v = edge ** 2.2 * 0.75 + corner ** 1.5 * 0.35
-            if v > 0.02:
-                v *= 0.8 + 0.4 * rnd.random()  # grain of the frost
-            row.append(level(min(1.0, v)))
-        rows.append(row)
-    # A few crystals reaching in from the edges.
-    for _ in range(70):
+            ex = min(x + 0.5, size - 0.5 - x) / border
+            ey = min(y + 0.5, size - 0.5 - y) / border
+            # A smooth minimum of the two distances, 0 at the edges, a little
+            # further out in the corners; the noise makes the rim ragged.
+            d = max(0.0, -soft * math.log(math.exp(-ex / soft) + math.exp(-ey / soft)) + soft * math.log(2.0))
+            reach = 1.0 + (coarse(x, y) - 0.5) * 0.6 + (fine(x, y) - 0.5) * 0.2
+            t = min(1.0, d / reach)
+            v = (1.0 - t) ** 2.4 * 0.58
+            row.append(v)
+        field.append(row)
+    # Soft fern-like crystals reaching in from the edges, a few pixels wide;
+    # where strokes cross, the brighter one counts, so no knots form.
+    glows = [[0.0] * size for _ in range(size)]
+    for _ in range(24):
         side = rnd.randrange(4)
-        t = rnd.uniform(0, size - 1)
-        length = rnd.uniform(size * 0.05, size * 0.16)
-        angle = rnd.uniform(-0.6, 0.6)
-        x0, y0, dx, dy = {0: (t, 0, 0, 1), 1: (t, size - 1, 0, -1), 2: (0, t, 1, 0), 3: (size - 1, t, -1, 0)}[side]
+        t0 = rnd.uniform(0.05, 0.95) * size
+        length = rnd.uniform(0.08, 0.2) * size
+        angle = rnd.uniform(-0.5, 0.5)
+        x0, y0, dx, dy = {0: (t0, 0, 0, 1), 1: (t0, size, 0, -1), 2: (0, t0, 1, 0), 3: (size, t0, -1, 0)}[side]
         ca, sa = math.cos(angle), math.sin(angle)
         dx, dy = dx * ca - dy * sa, dx * sa + dy * ca
-        for step in range(int(length)):
-            fade = 1.0 - step / length
-            cx, cy = x0 + dx * step, y0 + dy * step
-            points = [(cx, cy)]
-            # Feathery side needles every few pixels, shorter toward the tip.
-            if step % 4 == 2:
-                for turn in (1.0, -1.0):
-                    bx, by = dx * 0.5 - dy * 0.866 * turn, dy * 0.5 + dx * 0.866 * turn
-                    points += [(cx + bx * k, cy + by * k) for k in range(1, int(6 * fade) + 1)]
-            for qx, qy in points:
-                px, py = int(qx), int(qy)
-                if 0 <= px < size and 0 <= py < size:
-                    rows[py][px] = max(rows[py][px], level(0.4 * fade + 0.12))
-    return rows
+        strokes = [(x0, y0, x0 + dx * length, y0 + dy * length, 1.0)]
+        for k in range(1, 5):
+            bx, by = x0 + dx * length * k / 5, y0 + dy * length * k / 5
+            twig = length * 0.32 * (1 - k / 6)
+            for turn in (1, -1):
+                tx, ty = dx * 0.5 - dy * 0.866 * turn, dy * 0.5 + dx * 0.866 * turn
+                strokes.append((bx, by, bx + tx * twig, by + ty * twig, 0.6))
+        for ax, ay, bx, by, weight in strokes:
+            width = 1.8
+            for py in range(max(0, int(min(ay, by) - 8)), min(size, int(max(ay, by) + 9))):
+                for px in range(max(0, int(min(ax, bx) - 8)), min(size, int(max(ax, bx) + 9))):
+                    vx, vy, qx, qy = bx - ax, by - ay, px + 0.5 - ax, py + 0.5 - ay
+                    along = max(0.0, min(1.0, (qx * vx + qy * vy) / (vx * vx + vy * vy + 1e-9)))
+                    dist = math.hypot(qx - vx * along, qy - vy * along)
+                    glow = weight * 0.13 * (1.0 - along * 0.8) * math.exp(-(dist / width) ** 2)
+                    glows[py][px] = max(glows[py][px], glow)
+    # A faint dither of a few levels, so that a 16-bit display, which keeps
+    # only every eighth level, shows no contour lines in the gradients.
+    def dithered(v):
+        if v <= 0.004:
+            return 0
+        return max(1, min(255, int(v * 255 + (rnd.random() + rnd.random() - 1.0) * 4.0 + 0.5)))
+    return [[dithered(min(0.72, v + g)) for v, g in zip(row, grow)] for row, grow in zip(field, glows)]
 
 
 ICON = ramp((14, 28, 84), (250, 252, 255))
@@ -192,12 +232,14 @@ def main():
         "TOLVI_S": (4, 4, SNOW, soft_flake(4)),
         "TOLVI_ANIM_L": (64, 8, SNOW, strip(8)),
         "TOLVI_ANIM_S": (32, 4, SNOW, strip(4)),
-        "FRAME": (240, 240, FROST, frame_picture()),
+        "FRAME": (FRAME_SIZE, FRAME_SIZE, FROST, frame_picture()),
         "MAIN": (32, 32, ICON, icon()),
     }
     for name, (w, h, palette, pixels) in pictures.items():
         assert len(pixels) == h and all(len(r) == w for r in pixels), name
         write_bmp(os.path.join(OUT, name + ".bmp"), w, h, palette, pixels)
+    for name, rows in overlay_pictures.pictures().items():
+        overlay_pictures.write_bmp24(os.path.join(OUT, name + ".bmp"), rows)
 
 
 if __name__ == "__main__":

@@ -17,6 +17,7 @@ struct PictureCase {
     int height;
     plat::Point clear;   // a pixel that is black (transparent); MAIN: its blue ground
     plat::Point bright;  // a pixel of the drawing itself
+    uint32_t brightSum = 300;  // its red + green + blue at least (shadow masks are grey)
 };
 
 class BuiltinPictureTest : public testing::TestWithParam<PictureCase> {
@@ -43,7 +44,7 @@ TEST_P(BuiltinPictureTest, LoadsAtItsSize) {
     } else {
         EXPECT_EQ(clear & 0xFFFFFF, 0u);
     }
-    EXPECT_GT(Sum(pixels->ColourAt(c.bright.x, c.bright.y)), 300u);
+    EXPECT_GT(Sum(pixels->ColourAt(c.bright.x, c.bright.y)), c.brightSum);
     plat::gdi::DeleteBitmap(bitmap);
 }
 
@@ -53,8 +54,16 @@ INSTANTIATE_TEST_SUITE_P(
                     // The brightest glitter frame is the third (and the fifth).
                     PictureCase{"TOLVI_ANIM_L", 64, 8, {8, 0}, {20, 4}},
                     PictureCase{"TOLVI_ANIM_S", 32, 4, {4, 0}, {10, 2}},
-                    PictureCase{"FRAME", 240, 240, {120, 120}, {0, 0}},
-                    PictureCase{"MAIN", 32, 32, {0, 0}, {16, 16}}),
+                    PictureCase{"FRAME", 400, 400, {200, 200}, {0, 0}},
+                    PictureCase{"MAIN", 32, 32, {0, 0}, {16, 16}},
+                    // The overlay: the balloon is open inside, the key caps sit inside it.
+                    PictureCase{"FUKIDASHI_WAKU_L", 32, 32, {16, 12}, {16, 2}},
+                    PictureCase{"FUKIDASHI_SHADOW_L", 32, 32, {0, 0}, {16, 12}, 150},
+                    PictureCase{"TOLVI_L01_ICO", 32, 32, {0, 0}, {16, 12}},
+                    PictureCase{"TOLVI_L01_MASK_ICO", 32, 32, {0, 0}, {16, 20}},
+                    PictureCase{"TOLVI_L01_SHADOW_ICO", 32, 32, {0, 0}, {16, 20}, 150},
+                    PictureCase{"KEY_L", 32, 32, {16, 2}, {9, 7}},
+                    PictureCase{"KEY_ESC_L", 32, 32, {16, 2}, {16, 12}}),
     [](const testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
 
 TEST(BuiltinPictures, NamesMatchWithoutRegardToCase) {
