@@ -50,6 +50,34 @@ for compressor in uncompressed lossless mjpeg; do
   [ "$green" -gt 50 ] || fail "$compressor: no recording notice on the screen ($green green pixels)"
 done
 
+# At 16 bits with snow falling: the movie's last frame is the last picture
+# shown, pixel for pixel (the channels widened alike), but for the notice's
+# two lines, which only the screen has.
+printf '[tolvi]\r\nSAVEAVI=1\r\nFORCESIZE=1\r\nWIDTH=640\r\nHEIGHT=480\r\nCOLORBIT=16\r\n' >"$work/tolvi.ini"
+rm -f "$movie"
+TOLVI_SEED=5 TOLVI_COMPRESSOR=lossless TOLVI_INPUT="$work/escape.txt" TOLVI_SNAPSHOT="$work/shown.png" run snow16 /s
+ffmpeg -v error -i "$movie" -f rawvideo -pix_fmt rgb24 - >"$work/frames.raw" 2>/dev/null
+ffmpeg -v error -i "$work/shown.png" -f rawvideo -pix_fmt rgb24 - >"$work/shown.raw" 2>/dev/null
+verdict=$(python3 - "$work/frames.raw" "$work/shown.raw" <<'PY'
+import sys
+frames, shown = open(sys.argv[1], "rb").read(), open(sys.argv[2], "rb").read()
+w, h = 640, 480
+n = w * h * 3
+if len(shown) != n or len(frames) < n or len(frames) % n:
+    print("sizes", len(frames), len(shown)); sys.exit()
+last = frames[-n:]
+notice = lambda y: abs(y - h // 2) <= 12 or abs(y - h * 3 // 4) <= 12
+outside = inside = 0
+for y in range(h):
+    row = slice(y * w * 3, (y + 1) * w * 3)
+    if last[row] != shown[row]:
+        if notice(y): inside += 1
+        else: outside += 1
+print("ok" if outside == 0 and inside > 0 else "rows differing: %d outside the notice, %d inside" % (outside, inside))
+PY
+)
+[ "$verdict" = ok ] || fail "16 bits: the movie is not the picture shown: $verdict"
+
 # A signal that ends the program finishes the movie.
 rm -f "$movie"
 TOLVI_COMPRESSOR=lossless "$prog" /s 2>"$work/term.err" &
