@@ -1,9 +1,10 @@
 // What recording costs a frame: AddMovieFrame (capture of the work buffer and
 // the compressor's work, with the file written to /tmp) per compressor, and
 // the capture alone, at 640 x 480 and 1920 x 1080, 32 bits, snow moving.
-// Compare with SceneFrame (scene_bench.cpp), the saver's own frame cost.
+// Compare with SceneFrame (scene_bench.cpp), the saver's own frame cost, and
+// with RecordingFrame, whole frames while recording.
 //
-//   build/tolvi_bench --benchmark_filter='AddMovieFrame|CaptureFrame'
+//   build/tolvi_bench --benchmark_filter='AddMovieFrame|CaptureFrame|RecordingFrame'
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -31,7 +32,7 @@ const char* const kCompressors[] = {"uncompressed", "utvideo", "huffyuv", "ffv1"
 
 // A saver run with snow, prepared, its target the work buffer; the program
 // (and so the movie) in a folder of its own.
-std::string StartRecordingRun(int width, int height) {
+std::string StartRecordingRun(int width, int height, bool prepare = true) {
     systest::FreshProcess();
     char pattern[] = "/tmp/tolvi_bench_XXXXXX";
     const std::string dir = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
@@ -51,6 +52,7 @@ std::string StartRecordingRun(int width, int height) {
     plat::ShowWindow(gShell.MainWindow, plat::ShowCommand::Show);
     systest::CaptureDesktop();
     StartScene();
+    if (!prepare) return dir;
     PrepareScene();
     gSheets.FadeCount = 0;
     gDisplay.TargetSurface = gObjects[gScene.WorkBuffer].surface;
@@ -106,6 +108,31 @@ void CaptureFrameBench(benchmark::State& state) {
     EndRecordingRun(dir);
 }
 
+// Whole saver frames while recording (snow, the movie, the notice, the
+// presentation), unthrottled: what the 30 frames per second must fit in.
+void RecordingFrameBench(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    const char* compressor = kCompressors[state.range(2)];
+    state.SetLabel(compressor);
+    const std::string dir = StartRecordingRun(width, height, false);
+    gSettings.SAVEAVI = 1;
+    gSettings.CPUUSE = 10;
+    gSettings.FPSLIMITER = 0;
+    setenv("TOLVI_COMPRESSOR", compressor, 1);
+    gShell.FirstFrame = true;
+    SceneFrame();
+    gShell.FirstFrame = false;
+    if (!gMovie.recording) {
+        state.SkipWithError("no movie");
+        EndRecordingRun(dir);
+        return;
+    }
+    for (auto _ : state) SceneFrame();
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    EndRecordingRun(dir);
+    unsetenv("TOLVI_COMPRESSOR");
+}
+
 void Shapes(benchmark::internal::Benchmark* b) {
     for (int codec = 0; codec < static_cast<int>(std::size(kCompressors)); ++codec) {
         b->Args({640, 480, codec});
@@ -115,6 +142,12 @@ void Shapes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(AddMovieFrameBench)
     ->Name("AddMovieFrame")
+    ->ArgNames({"w", "h", "codec"})
+    ->Apply(Shapes)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(RecordingFrameBench)
+    ->Name("RecordingFrame")
     ->ArgNames({"w", "h", "codec"})
     ->Apply(Shapes)
     ->Unit(benchmark::kMillisecond)
