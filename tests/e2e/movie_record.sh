@@ -82,7 +82,12 @@ PY
 rm -f "$movie"
 TOLVI_COMPRESSOR=lossless "$prog" /s 2>"$work/term.err" &
 pid=$!
-sleep 1
+# Once the movie has a few frames (a slow machine may take a while to get there).
+for _ in $(seq 600); do
+  [ "$(stat -c %s "$movie" 2>/dev/null || echo 0)" -gt 200000 ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.05
+done
 kill -TERM "$pid"
 for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fail "SIGTERM: the program did not end"; fi
