@@ -55,6 +55,27 @@ bool WorkBufferCanBeHandedOver() {
     return f.ShownClean && gKept.valid;
 }
 
+void NoteRestoreCopy() {
+    gFastPaths.BackIsBackground = false;
+    plat::dd::Surface* copy = gObjects[gScene.RestoreCopy].surface;
+    plat::dd::Surface* background = gObjects[gScene.SceneBackground].surface;
+    if (copy == nullptr || background == nullptr || copy == background) return;
+    plat::dd::LockInfo a{}, b{};
+    if (copy->Lock(&a, true) != plat::dd::Result::Ok) return;
+    if (background->Lock(&b, true) == plat::dd::Result::Ok) {
+        const int w = gDisplay.ScreenWidth, h = gDisplay.ScreenHeight;
+        bool same = a.bitsPerPixel == b.bitsPerPixel && w <= a.width && w <= b.width && h <= a.height &&
+                    h <= b.height && w > 0 && h > 0;
+        const size_t rowBytes = static_cast<size_t>(w) * static_cast<size_t>(a.bitsPerPixel >= 24 ? 4 : (a.bitsPerPixel + 7) / 8);
+        for (int y = 0; same && y < h; ++y)
+            same = std::memcmp(a.bits + static_cast<ptrdiff_t>(y) * a.pitch, b.bits + static_cast<ptrdiff_t>(y) * b.pitch,
+                               rowBytes) == 0;
+        gFastPaths.BackIsBackground = same;
+        background->Unlock();
+    }
+    copy->Unlock();
+}
+
 void NoteFrameShown(bool handedOver, bool clean) {
     gFastPaths.WorkHoldsOlder = handedOver;
     gFastPaths.ShownClean = clean;

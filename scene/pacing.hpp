@@ -45,6 +45,10 @@ struct FastPaths {
     // Set by the frames, read by the next restore.
     bool WorkHoldsOlder = false;  // the work buffer holds the frame before the last
     bool ShownClean = false;      // the picture on the display is background and flakes only
+    // The back surface's clean picture (the restore copy) is the scene
+    // background, so what the copy path shows is clean too when it drew
+    // only flakes.
+    bool BackIsBackground = false;
 };
 extern FastPaths gFastPaths;
 
@@ -53,6 +57,8 @@ extern FastPaths gFastPaths;
 bool WorkBufferCanBeHandedOver();
 // After the frame is shown: whether it was handed over, and whether it was clean.
 void NoteFrameShown(bool handedOver, bool clean);
+// After the restore copy is grabbed: whether it holds the scene background.
+void NoteRestoreCopy();
 
 // The pacing arithmetic, apart from the clock so that it can be checked with
 // given times. Each answers the milliseconds to sleep; 0 means no sleep.

@@ -47,11 +47,18 @@ void FirstFrameSetUp() {
     gDisplay.TargetSurface = gScene.SavedTarget;
     CopyOpaque(0, 0, gScene.WorkBuffer, 0, 0, w, h);
     GrabTarget(gScene.RestoreCopy, 0, 0, w, h);
+    NoteRestoreCopy();
     if (gSettings.SAVEAVI == 1) {
         StartMovie("tolvi.avi", gMovie.RecordRect, 1, 30);
     } else if (gSettings.CHECKMOUSE == 0 || gSettings.CHECKKEYBOARD == 0) {
         PlaceOverlay();
     }
+}
+
+// Whether the picture shown this frame holds nothing but the background and
+// the flakes: no meters, overlay or recording notice.
+bool DrewOnlyFlakes(bool overlayShown) {
+    return gSettings.SHOWFPS != 1 && !overlayShown && gOverlay.OverlayCount == 0 && gSettings.SAVEAVI != 1;
 }
 
 void PresentDirect(plat::dd::Surface* back, bool overlayShown) {
@@ -66,8 +73,7 @@ void PresentDirect(plat::dd::Surface* back, bool overlayShown) {
     } else {
         Present();
     }
-    NoteFrameShown(handedOver, gSettings.SHOWFPS != 1 && !overlayShown && gOverlay.OverlayCount == 0 &&
-                                   gSettings.SAVEAVI != 1);
+    NoteFrameShown(handedOver, DrewOnlyFlakes(overlayShown));
     if (overlayShown) {
         CopyOverlayBoxFrom(gScene.SceneBackground);
         gOverlay.OverlayCount -= 1;
@@ -79,7 +85,8 @@ void PresentByCopy(plat::dd::Surface* back, plat::dd::Surface* work, bool overla
     const int w = gDisplay.ScreenWidth;
     const int h = gDisplay.ScreenHeight;
     gDisplay.TargetSurface = back;
-    NoteFrameShown(false, false);
+    // The back surface shows its clean picture and the flakes copied onto it.
+    NoteFrameShown(false, gFastPaths.BackIsBackground && DrewOnlyFlakes(overlayShown));
     RestoreFlakeRects(gScene.WorkBuffer);
     if (overlayShown) CopyOverlayBoxFrom(gScene.WorkBuffer);
     ShowMeters();

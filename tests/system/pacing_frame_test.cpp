@@ -305,6 +305,9 @@ TEST_F(SaverFrames, AShownOverlayBoxIsRestoredAndCountedDown) {
     // Keep the work buffer's restore by rectangles, which with no flakes touches nothing.
     gPacing.WorkCalibCount = 2;
     gPacing.WorkByRects = true;
+    // The plain steps, which keep the work buffer (the hand-over gives the
+    // same frames; FramePaths compares them).
+    gFastPaths.HandOverWork = false;
     // The key handler raised the overlay; its box gets restored on both surfaces.
     gOverlay.OverlayCount = 10;
     gOverlay.OverlayX = 50;
