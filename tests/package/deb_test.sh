@@ -66,7 +66,7 @@ run() {
   local name=$1; shift
   set +e
   env -i PATH=/usr/bin:/bin HOME="$home" TOLVI_BACKEND=headless TOLVI_TRACE="$home/$name.trace" \
-    TOLVI_WININI="$home/win.ini" ${input:+TOLVI_INPUT=$input} ${dialog:+TOLVI_DIALOG=$dialog} \
+    TOLVI_WININI="$home/win.ini" ${input:+TOLVI_INPUT=$input} ${dialog:+TOLVI_DIALOG=$dialog} TOLVI_COMPRESSOR=mjpeg \
     TOLVI_MAX_FRAMES="${frames:-40}" \
     timeout 60 "${as_user[@]}" "$tree/usr/bin/tolvi" "$@" 2>"$work/$name.err"
   rc=$?
@@ -92,6 +92,19 @@ input="$work/mouse.txt" run mouse-ends /s
 "${as_user[@]}" sed -i 's/^CHECKMOUSE=1/CHECKMOUSE=0/; s/^SHOWCAUTION=1/SHOWCAUTION=0/' "$ini"
 input="$work/mouse.txt" run mouse-kept /s
 [ "$(frames_of mouse-kept)" -eq 40 ] || fail "the user's tolvi.ini was not read"
+
+# The movie goes to the user's videos folder, as user-dirs.dirs names it.
+printf 'XDG_VIDEOS_DIR="$HOME/Filme"\n' | "${as_user[@]}" tee "$home/.config/user-dirs.dirs" >/dev/null
+"${as_user[@]}" sed -i 's/^SAVEAVI=0/SAVEAVI=1/' "$ini"
+printf '500 key Escape\n' >"$work/escape.txt"
+chmod 644 "$work/escape.txt"
+input="$work/escape.txt" frames=200 run movie /s
+[ -s "$home/Filme/tolvi.avi" ] || fail "no movie in the user's videos folder"
+[ ! -e "$home/Videos" ] || fail "the movie went to ~/Videos despite user-dirs.dirs"
+if command -v ffprobe >/dev/null; then
+  [ "$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$home/Filme/tolvi.avi")" = video ] ||
+    fail "the movie in the videos folder does not read back"
+fi
 
 snapshot >"$work/after"
 diff "$work/before" "$work/after" >&2 || fail "a run changed the installed tree"
