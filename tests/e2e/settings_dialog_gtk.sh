@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The GTK settings dialog under Xvfb: it opens centred on the screen with its
 # controls drawn, a slider dragged with the mouse, a check box and OK clicked
-# write tolvi.ini, and the run exits 0. Skipped (77) without Xvfb, xdotool or
+# write tolvi.ini, and the run exits 0; Escape ends a run and leaves the file
+# alone. Skipped (77) without Xvfb, xdotool or
 # the GTK dialog runner. Leaves the screenshot beside the program.
 set -euo pipefail
 [ $# -ge 1 ] || { echo "usage: $0 PROGRAM" >&2; exit 2; }
@@ -31,17 +32,29 @@ for _ in $(seq 1 50); do xdotool getmouselocation >/dev/null 2>&1 && break; slee
 cp "$runner" "$work/"
 printf '[tolvi]\r\nCPUUSE=10\r\nSNOWNUM=3\r\nGRAYSCALE=0\r\n[tolvi res]\r\nRES00=640x480,16bit\r\n' >"$work/tolvi.ini"
 for name in $(env | sed -n 's/^\(TOLVI_[A-Za-z0-9_]*\)=.*/\1/p'); do unset "$name"; done
-TOLVI_CLOCK=real TOLVI_WININI="$work/win.ini" "$work/gtk_dialog_run" /c 2>"$work/run.err" &
-pid=$!
+# Starts a settings run and waits for its dialog; X Y WIDTH HEIGHT: its place.
+open_dialog() {
+  TOLVI_CLOCK=real TOLVI_WININI="$work/win.ini" "$work/gtk_dialog_run" /c 2>"$work/run.err" &
+  pid=$!
+  wid=""
+  for _ in $(seq 1 100); do
+    wid=$(xdotool search --onlyvisible --name '^tolvi$' 2>/dev/null | head -1) && [ -n "$wid" ] && break
+    sleep 0.1
+  done
+  [ -n "$wid" ] || fail "no dialog window appeared"
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+}
+# Waits for the run to end; fails unless it exits 0.
+wait_end() {
+  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "the run did not end after $1"
+  set +e; wait "$pid"; rc=$?; set -e
+  pid=""
+  [ "$rc" -eq 0 ] || fail "$1: exit $rc"
+}
 
-wid=""
-for _ in $(seq 1 100); do
-  wid=$(xdotool search --onlyvisible --name '^tolvi$' 2>/dev/null | head -1) && [ -n "$wid" ] && break
-  sleep 0.1
-done
-[ -n "$wid" ] || fail "no dialog window appeared"
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$wid")"
+open_dialog
 # The window is the template's 190 x 231 dialog units, centred.
 [ $((X * 2 + WIDTH - 1024)) -ge -2 ] && [ $((X * 2 + WIDTH - 1024)) -le 2 ] || fail "not centred across: x $X width $WIDTH"
 [ $((Y * 2 + HEIGHT - 768)) -ge -2 ] && [ $((Y * 2 + HEIGHT - 768)) -le 2 ] || fail "not centred down: y $Y height $HEIGHT"
@@ -64,13 +77,18 @@ xdotool mouseup 1; sleep 0.2
 xdotool mousemove $(at 26 129) click 1; sleep 0.3
 xdotool mousemove $(at 128 216) click 1
 
-for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "the run did not end after OK"
-set +e; wait "$pid"; rc=$?; set -e
-pid=""
-[ "$rc" -eq 0 ] || fail "exit $rc"
+wait_end OK
 ini=$(tr -d '\r' <"$work/tolvi.ini")
 grep -qx 'SNOWNUM=10' <<<"$ini" || fail "the dragged slider was not saved: $(grep SNOWNUM <<<"$ini")"
 grep -qx 'GRAYSCALE=1' <<<"$ini" || fail "the clicked box was not saved"
 grep -qx 'CPUUSE=10' <<<"$ini" || fail "an untouched slider changed"
+
+# Escape (the keys go to the window under the pointer) cancels: the file stays.
+cp "$work/tolvi.ini" "$work/saved.ini"
+open_dialog
+xdotool mousemove $(at 178 54) mousedown 1 mousemove $(at 100 54) mouseup 1
+sleep 0.2
+xdotool mousemove $(at 95 120) key Escape
+wait_end Escape
+cmp -s "$work/tolvi.ini" "$work/saved.ini" || fail "Escape changed tolvi.ini"
 echo "GTK settings dialog: ok"
