@@ -62,9 +62,16 @@ at() {  # at DU_X DU_Y: screen pixels of a point given in dialog units
   awk -v x="$X" -v y="$Y" -v w="$WIDTH" -v h="$HEIGHT" -v u="$1" -v v="$2" \
     'BEGIN { printf "%d %d", x + u * w / 190, y + v * h / 231 }'
 }
-import -window root "$work/dialog.png"
+# Mapped is not yet drawn (a sanitizer build under load is slow): look again
+# until the controls are there.
+colours=0
+for _ in $(seq 1 50); do
+  import -window root "$work/dialog.png"
+  colours=$(convert "$work/dialog.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" -format %k info:)
+  [ "$colours" -ge 8 ] && break
+  sleep 0.2
+done
 cp "$work/dialog.png" "$bin/settings_dialog_gtk.png"
-colours=$(convert "$work/dialog.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" -format %k info:)
 [ "$colours" -ge 8 ] || fail "the dialog shows only $colours colours"
 
 # The amount slider (1010: 96,44 80x20): from its knob at 3 to its right end.
