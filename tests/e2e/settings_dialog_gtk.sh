@@ -47,7 +47,8 @@ open_dialog() {
 }
 # Waits for the run to end; fails unless it exits 0.
 wait_end() {
-  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  # A sanitizer build takes its time at exit (the leak check over GTK's heap).
+  for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$pid" 2>/dev/null && fail "the run did not end after $1"
   set +e; wait "$pid"; rc=$?; set -e
   pid=""
