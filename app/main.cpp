@@ -6,6 +6,7 @@
 
 #include "draw/text.hpp"
 #include "platform/backend.hpp"
+#include "platform/desktop/dialog_gtk.hpp"
 #include "platform/gdi/gdi.hpp"
 #include "platform/system/clock.hpp"
 #include "platform/system/hack_mode.hpp"
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
     plat::StartBackend();
     plat::gdi::SetBuiltinResources(tolvi::kBuiltinBitmaps);
     plat::SetDialogTemplates(tolvi::kBuiltinDialogs);
+    // Dialogs show as GTK windows whenever the back end has opened a display.
+    plat::SetDialogView(plat::desktop::GtkDialogView());
     tolvi::gFpsMeter.nextUpdate = plat::TimeMs();
     // The saver gets the tail of its command line as one text.
     std::string commandLine;

@@ -201,7 +201,8 @@ GtkWidget* MakeWidget(const ControlView& c) {
 
 void GtkDialogs::Made(WindowId dialog) {
     const DialogTemplate* from = TemplateOf(dialog);
-    if (from == nullptr) return;
+    // Without a display (the headless back end) the dialog stays in software.
+    if (from == nullptr || gdk_display_get_default() == nullptr) return;
     gdi::PrepareFonts();
     const DialogUnits units = MeasureDialogUnits(from->fontFace, from->fontPoints);
 

@@ -6,8 +6,9 @@
 // service; the widgets mirror it and report clicks and drags to it.
 //
 // GTK must be initialised before the first dialog is made, and its main
-// context iterated by the program's loop (the desktop back end's Pump).
-// Install with plat::SetDialogView(plat::desktop::GtkDialogView()).
+// context iterated by the program's loop (the desktop back end's Pump);
+// while GDK has no display the view shows nothing and dialogs stay in
+// software. Install with plat::SetDialogView(plat::desktop::GtkDialogView()).
 #pragma once
 
 #include "platform/window/dialog.hpp"
