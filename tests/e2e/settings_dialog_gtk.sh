@@ -2,7 +2,9 @@
 # The GTK settings dialog under Xvfb: it opens centred on the screen with its
 # controls drawn, a slider dragged with the mouse, a check box and OK clicked
 # write tolvi.ini, and the run exits 0; Escape ends a run and leaves the file
-# alone. Skipped (77) without Xvfb, xdotool or
+# alone. The program itself runs on its desktop back end when it has one,
+# else the GTK dialog runner over the headless back end. Skipped (77) without
+# Xvfb, xdotool or
 # the GTK dialog runner. Leaves the screenshot beside the program.
 set -euo pipefail
 [ $# -ge 1 ] || { echo "usage: $0 PROGRAM" >&2; exit 2; }
@@ -29,12 +31,20 @@ xvfb=$!
 export DISPLAY=$display
 for _ in $(seq 1 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
-cp "$runner" "$work/"
-printf '[tolvi]\r\nCPUUSE=10\r\nSNOWNUM=3\r\nGRAYSCALE=0\r\n[tolvi res]\r\nRES00=640x480,16bit\r\n' >"$work/tolvi.ini"
 for name in $(env | sed -n 's/^\(TOLVI_[A-Za-z0-9_]*\)=.*/\1/p'); do unset "$name"; done
+# The program itself on the desktop back end when it has one; otherwise the
+# settings run that shows the GTK dialog over the headless back end.
+cp "$1" "$work/tolvi05.scr"
+cp "$runner" "$work/"
+if TOLVI_BACKEND=desktop "$work/tolvi05.scr" -p 1 2>&1 >/dev/null | grep -q "not built yet"; then
+  run_dialog() { exec env TOLVI_CLOCK=real "$work/gtk_dialog_run" /c; }
+else
+  run_dialog() { exec env TOLVI_BACKEND=desktop "$work/tolvi05.scr" /c; }
+fi
+printf '[tolvi]\r\nCPUUSE=10\r\nSNOWNUM=3\r\nGRAYSCALE=0\r\n[tolvi res]\r\nRES00=640x480,16bit\r\n' >"$work/tolvi.ini"
 # Starts a settings run and waits for its dialog; X Y WIDTH HEIGHT: its place.
 open_dialog() {
-  TOLVI_CLOCK=real TOLVI_WININI="$work/win.ini" "$work/gtk_dialog_run" /c 2>"$work/run.err" &
+  TOLVI_WININI="$work/win.ini" run_dialog 2>"$work/run.err" &
   pid=$!
   wid=""
   for _ in $(seq 1 100); do
