@@ -11,7 +11,7 @@ packages=(
   libgtk-3-dev
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(python3 dpkg-dev lintian ffmpeg xvfb xdotool)
+  packages+=(python3 dpkg-dev lintian ffmpeg xvfb xdotool clang libclang-rt-14-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

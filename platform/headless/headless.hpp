@@ -47,6 +47,9 @@ namespace plat::headless {
 // the screen (1024x768x32, black: the test picture is drawn only by Start).
 // Installs this back end as the window service's.
 void Reset();
+// The same with a screen of another size and depth (as ResetScreen takes
+// them), for callers that reset many times over and need no big screen.
+void Reset(int screenWidth, int screenHeight, int screenDepth);
 
 // Reset, then reads the controls from `environment` ("NAME=VALUE" entries)
 // and sets the run up as StartBackend does. Returns the complaints, which

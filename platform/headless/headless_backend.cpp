@@ -229,7 +229,9 @@ void LoadScript(const std::string& text, std::vector<std::string>& complaints) {
 
 }  // namespace
 
-void Reset() {
+void Reset() { Reset(1024, 768, 32); }
+
+void Reset(int screenWidth, int screenHeight, int screenDepth) {
     for (const HostSpec& host : gState.config.hosts) DropWindowPixels(host.id);
     CloseTrace();
     gState = HeadlessState{};
@@ -240,7 +242,7 @@ void Reset() {
     ClearTraceLines();
     VirtualClockInstance() = VirtualClock{};
     SetClock(&VirtualClockInstance());
-    ResetScreen(1024, 768, 32);
+    ResetScreen(screenWidth, screenHeight, screenDepth);
     NotePresented(nullptr);
 }
 
