@@ -10,6 +10,8 @@ struct Faults {
     int refuseDepth = 0;                // SetDisplayMode with this depth fails
     int failCreateSurfaceAt = 0;        // the n-th CreateSurface (1-based) fails; 0: none
     bool failLocks = false;             // every Lock fails
+    int failLockAt = 0;                 // the n-th Lock (1-based) fails; 0: none
+    int failSurfaceDcAt = 0;            // the n-th GetDC of a surface fails; 0: none
     bool failVerticalBlank = false;
     bool noBltStretch = false;          // the caps report no stretching
     bool failSound = false;             // the sound device cannot be made
@@ -26,5 +28,7 @@ void LoseAllSurfaces();
 // Counters for tests.
 int LiveSurfaces();
 int CreateSurfaceCalls();
+int LockCalls();
+int SurfaceDcCalls();
 
 }  // namespace plat::dd

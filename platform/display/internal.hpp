@@ -6,6 +6,8 @@
 namespace plat::dd {
 
 int NextCreateSurfaceCall();  // counts a CreateSurface call and returns its number
+bool LockFails();             // counts a Lock call; true when an injected fault refuses it
+bool SurfaceDcFails();        // the same for a surface's GetDC
 
 // A surface over `shared` pixels (a window-mode primary is the desktop
 // itself) or, with null, over pixels of its own of that size and layout.

@@ -65,7 +65,7 @@ public:
         // In software nothing is ever still drawing, so `wait` changes nothing.
         if (!info) return Result::Failed;
         if (lost_) return Result::SurfaceLost;
-        if (InjectedFaults().failLocks) return Result::Failed;
+        if (LockFails()) return Result::Failed;
         if (dc_) return Result::DcHeld;
         if (locked_) return Result::Locked;
         locked_ = true;
@@ -156,6 +156,7 @@ public:
         if (lost_) return Result::SurfaceLost;
         if (locked_) return Result::Locked;
         if (dc_) return Result::DcHeld;
+        if (SurfaceDcFails()) return Result::Failed;
         dc_ = gdi::CreateBufferDC(pixels_);
         if (!dc_) return Result::Failed;
         *out = dc_;

@@ -81,6 +81,8 @@ bool IsLive(const Font* font) { return font && Registry<Font>().count(font) != 0
 
 int LiveContexts() { return static_cast<int>(Registry<Dc>().size()); }
 
+int LiveBitmaps() { return static_cast<int>(Registry<Bitmap>().size()); }
+
 void RegisterFont(Font* font) { Registry<Font>().insert(font); }
 void UnregisterFont(Font* font) { Registry<Font>().erase(font); }
 
@@ -120,7 +122,7 @@ SpareWindowDc& Spare() {
 }
 
 Dc* GetWindowDC(WindowId window) {
-    if (InjectedGdiFaults().failWindowDC) return nullptr;
+    if (WindowDcFails()) return nullptr;
     SpareWindowDc& spare = Spare();
     Dc* dc = nullptr;
     if (spare.dc != nullptr) {
@@ -148,7 +150,7 @@ void ReleaseWindowDC(WindowId /*window*/, Dc* dc) {
 }
 
 Dc* CreateCompatibleDC(Dc* like) {
-    if (InjectedGdiFaults().failCreateDC || (like && !IsLive(like))) return nullptr;
+    if (CreateDcFails() || (like && !IsLive(like))) return nullptr;
     const PixelBuffer& source = LayoutSource(like);
     Bitmap* initial = NewBitmap(1, 1, UsableLayout(source), &source.palette);
     if (!initial) return nullptr;

@@ -1,12 +1,39 @@
 #include "platform/gdi/faults.hpp"
 
-namespace plat::gdi {
+#include "platform/gdi/internal.hpp"
 
-GdiFaults& InjectedGdiFaults() {
-    static GdiFaults faults;
-    return faults;
+namespace plat::gdi {
+namespace {
+
+struct FaultRecord {
+    GdiFaults faults{};
+    int windowDcCalls = 0;
+    int createDcCalls = 0;
+};
+
+FaultRecord& Record() {
+    static FaultRecord record;
+    return record;
 }
 
-void ResetGdiFaults() { InjectedGdiFaults() = GdiFaults{}; }
+}  // namespace
+
+GdiFaults& InjectedGdiFaults() { return Record().faults; }
+
+void ResetGdiFaults() { Record() = FaultRecord{}; }
+
+int WindowDcCalls() { return Record().windowDcCalls; }
+
+int CreateDcCalls() { return Record().createDcCalls; }
+
+bool WindowDcFails() {
+    const int call = ++Record().windowDcCalls;
+    return Record().faults.failWindowDC || Record().faults.failWindowDcAt == call;
+}
+
+bool CreateDcFails() {
+    const int call = ++Record().createDcCalls;
+    return Record().faults.failCreateDC || Record().faults.failCreateDcAt == call;
+}
 
 }  // namespace plat::gdi

@@ -59,6 +59,9 @@ void UnregisterFont(Font* font);
 bool ResolveView(Dc* dc, View& view);
 // A bitmap for the picture loaders, registered like CreateDibSection's.
 Bitmap* AdoptBitmap(PixelBuffer&& pixels);
+// Count a GetWindowDC / CreateCompatibleDC call; true when an injected fault refuses it.
+bool WindowDcFails();
+bool CreateDcFails();
 
 // The family a face name (UTF-8) resolves to once the aliases are in, for checks.
 std::string ResolvedFamily(const char* faceUtf8);

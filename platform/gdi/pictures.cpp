@@ -12,6 +12,7 @@
 #include "platform/gdi/gdi.hpp"
 #include "platform/gdi/internal.hpp"
 #include "platform/gdi/picture_file.hpp"
+#include "platform/system/files.hpp"
 #include "platform/system/user_store.hpp"
 
 namespace plat::gdi {
@@ -54,7 +55,7 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 Bitmap* LoadBitmapFile(const char* givenPath) {
-    if (!givenPath || !*givenPath) return nullptr;
+    if (!givenPath || !*givenPath || FileOperationFails()) return nullptr;
     const std::string location = ReadLocation(givenPath);
     std::string error;
     GdkPixbuf* pixbuf = DecodePictureFile(location.c_str(), kAnyPicture, error);

@@ -15,6 +15,8 @@ namespace plat {
 namespace {
 
 std::string gOverride;
+FileFaults gFileFaults;
+int gFileOperations = 0;
 
 std::string ReadOwnExecutable() {
     // readlink does not say how long the target is; grow until it fits.
@@ -37,6 +39,7 @@ std::string ModuleFileName() {
 void OverrideModuleFileName(const std::string& path) { gOverride = path; }
 
 bool FileExists(const std::string& path) {
+    if (FileOperationFails()) return false;
     struct stat info{};
     return stat(ReadLocation(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
@@ -88,5 +91,16 @@ bool ReadRegularFile(const std::string& path, size_t limit, std::string& out, st
     if (!ok) out.clear();
     return ok;
 }
+
+FileFaults& InjectedFileFaults() { return gFileFaults; }
+
+void ResetFileFaults() {
+    gFileFaults = FileFaults{};
+    gFileOperations = 0;
+}
+
+int FileOperations() { return gFileOperations; }
+
+bool FileOperationFails() { return ++gFileOperations == gFileFaults.failAt; }
 
 }  // namespace plat

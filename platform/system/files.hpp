@@ -25,4 +25,16 @@ bool DeleteFile(const std::string& path);
 // device or a FIFO (never waited on), a file over the limit, a read error.
 bool ReadRegularFile(const std::string& path, size_t limit, std::string& out, std::string& why);
 
+// Faults a test can inject into the file operations: looking for a file
+// (FileExists) and opening one to read or write (settings files, pictures).
+struct FileFaults {
+    int failAt = 0;  // the n-th operation (1-based) fails as if the file could not be opened; 0: none
+};
+FileFaults& InjectedFileFaults();
+// Also sets the operation counter back to 0.
+void ResetFileFaults();
+int FileOperations();
+// For the platform's own use: counts one operation; true when it is to fail.
+bool FileOperationFails();
+
 }  // namespace plat

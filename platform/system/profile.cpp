@@ -15,6 +15,8 @@
 // tail).
 #include "platform/system/profile.hpp"
 
+#include "platform/system/files.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,7 +44,7 @@ enum class ReadResult { Missing, Read, Unusable };
 // read, is not a regular file or is too large.
 ReadResult ReadWholeFile(const std::string& path, std::string& out) {
     out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = FileOperationFails() ? (errno = EIO, -1) : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Unusable;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
@@ -329,7 +331,7 @@ bool ReplaceFile(const std::string& path, const std::string& data, const Ownersh
     std::string temp = path + kTempInfix + "XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
+    const int fd = FileOperationFails() ? -1 : ::mkstemp(name.data());
     if (fd < 0) return false;
     temp = name.data();
     bool ok = WriteAll(fd, data);

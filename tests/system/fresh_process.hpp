@@ -13,6 +13,7 @@
 #include "effects/effects.hpp"
 #include "movie/movie.hpp"
 #include "platform/display/faults.hpp"
+#include "platform/system/files.hpp"
 #include "platform/gdi/faults.hpp"
 #include "platform/gdi/gdi.hpp"
 #include "platform/headless/headless.hpp"
@@ -71,6 +72,7 @@ inline void FreshProcess() {
     plat::headless::Reset();
     plat::dd::ResetFaults();
     plat::gdi::ResetGdiFaults();
+    plat::ResetFileFaults();
     plat::gdi::SetBuiltinResources(kBuiltinBitmaps);
     plat::SetDialogTemplates(kBuiltinDialogs);
     std::srand(1);

@@ -40,6 +40,7 @@ protected:
         plat::SetClock(nullptr);
         plat::dd::ResetFaults();
         plat::gdi::ResetGdiFaults();
+        plat::ResetFileFaults();
         plat::headless::ResetPriorityState();
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
