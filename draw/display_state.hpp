@@ -30,6 +30,9 @@ struct DisplayState {
     plat::Rect SourceRect{};
     plat::Rect PresentRect{};
     plat::gdi::LogFont* fontRecord = nullptr;  // the 60-byte font record
+    // How often RestoreSurfaces has run: drawn objects come back from a loss
+    // with junk in them, so their owners watch this to draw them again.
+    uint32_t Restores = 0;
 };
 
 struct PixelFormat {

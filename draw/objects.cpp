@@ -176,6 +176,7 @@ plat::dd::Result ClearTargetRect(int left, int top, int right, int bottom) {
 void SetKeyColor(int32_t colour) { gKeyColor = colour; }
 
 void RestoreSurfaces() {
+    ++gDisplay.Restores;
     if (gDisplay.primary) gDisplay.primary->Restore();
     if (gDisplay.back && gDisplay.back->IsLost()) gDisplay.back->Restore();
     for (ObjectId id : {kBuffer, kScreen}) {

@@ -9,6 +9,11 @@ namespace tolvi {
 void StartScene();
 int PrepareScene();
 ObjectId PictureSource(const char* stem);
+// After the first frame: keep copies of the objects the scene drew, and put
+// them back (with the work buffer, restore copy and back surface) at the
+// start of a frame once the surfaces have been restored from a loss.
+void KeepScenePictures();
+void RepairSceneAfterLoss();
 
 // Flake sheets and drawing.
 void BuildFlakeSheets();

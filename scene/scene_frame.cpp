@@ -53,6 +53,7 @@ void FirstFrameSetUp() {
     } else if (gSettings.CHECKMOUSE == 0 || gSettings.CHECKKEYBOARD == 0) {
         PlaceOverlay();
     }
+    KeepScenePictures();
 }
 
 // Whether the picture shown this frame holds nothing but the background and
@@ -133,6 +134,8 @@ void SceneFrame() {
         gPacing.FpsStamp = now;
         frameStart = now;
         gPacing.PrevFrameEnd = now;
+    } else {
+        RepairSceneAfterLoss();
     }
 
     const plat::PriorityClass previousPriority = plat::GetProcessPriority();

@@ -1,6 +1,9 @@
 // The objects every part of the snow scene shares.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "draw/object_table.hpp"
 #include "platform/display/display.hpp"
 
@@ -27,5 +30,20 @@ struct SceneObjects {
 };
 
 extern SceneObjects gScene;
+
+// What the scene drew into its own objects once, kept outside the display so
+// a surface loss cannot take it: the treated background and the flake sheets.
+struct KeptPicture {
+    ObjectId id = 0;
+    plat::dd::Surface* surface = nullptr;  // the surface it was taken from
+    int pitch = 0;
+    int rows = 0;
+    std::vector<uint8_t> bytes;
+};
+struct SceneKeep {
+    std::vector<KeptPicture> pictures;
+    uint32_t restoresSeen = 0;  // gDisplay.Restores when the pictures were last right
+};
+extern SceneKeep gSceneKeep;
 
 }  // namespace tolvi

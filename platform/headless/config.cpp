@@ -97,6 +97,13 @@ struct Reader {
             } else {
                 Complain(name, value, "expected a number of frames 1..4294967295; no limit");
             }
+        } else if (name == "TOLVI_LOSE_SURFACES") {
+            const auto frames = ParseUnsigned(value, UINT32_MAX);
+            if (frames && *frames > 0) {
+                config.loseSurfacesEvery = *frames;
+            } else {
+                Complain(name, value, "expected a number of frames 1..4294967295; no surface is lost");
+            }
         } else if (name == "TOLVI_CLOCK") {
             if (value == "virtual") {
                 config.clock = ClockKind::Virtual;

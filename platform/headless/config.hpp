@@ -32,6 +32,7 @@ struct Config {
     std::string dialogScript;       // TOLVI_DIALOG: a file of actions on the open dialog
     std::vector<HostSpec> hosts;    // TOLVI_HOSTS=ID:WxH[,ID:WxH]
     uint64_t maxFrames = 0;         // TOLVI_MAX_FRAMES: 0 for no limit
+    uint64_t loseSurfacesEvery = 0;  // TOLVI_LOSE_SURFACES: every surface is lost after each N-th frame; 0 never
     ClockKind clock = ClockKind::Virtual;  // TOLVI_CLOCK=virtual|real
     std::optional<unsigned> seed;   // TOLVI_SEED
     std::string winIni;             // TOLVI_WININI

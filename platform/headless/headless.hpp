@@ -4,7 +4,8 @@
 // that only sleeps move (TOLVI_CLOCK), timed input from a script
 // (TOLVI_INPUT), actions on the open dialog (TOLVI_DIALOG, with a trace
 // line per control at the end), other programs' windows (TOLVI_HOSTS, the script's appear),
-// a frame limit (TOLVI_MAX_FRAMES), a fixed random seed (TOLVI_SEED), the
+// a frame limit (TOLVI_MAX_FRAMES), surface loss every N frames
+// (TOLVI_LOSE_SURFACES), a fixed random seed (TOLVI_SEED), the
 // win.ini path (TOLVI_WININI), a trace (TOLVI_TRACE) and a snapshot of the
 // last picture shown (TOLVI_SNAPSHOT). Message boxes are recorded and
 // answered with OK at once; the beep is recorded.

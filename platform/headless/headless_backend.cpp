@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/display/faults.hpp"
 #include "platform/gdi/screen.hpp"
 #include "platform/headless/desktop_picture.hpp"
 #include "platform/headless/dialog_script.hpp"
@@ -184,6 +185,8 @@ public:
     void FramePass() override {
         ApplyNextDialogAction();
         ++gState.framePasses;
+        const uint64_t every = gState.config.loseSurfacesEvery;
+        if (every != 0 && gState.framePasses % every == 0) dd::LoseAllSurfaces();
         const uint64_t limit = gState.config.maxFrames;
         if (limit != 0 && !gState.frameLimitReached && gState.framePasses >= limit) {
             gState.frameLimitReached = true;

@@ -45,6 +45,24 @@ int OpenDescriptors() {
     return n;
 }
 
+// The platform's counts of each kind of operation at some point of a run.
+struct Counts {
+    int createSurfaces = 0, locks = 0, surfaceDcs = 0, windowDcs = 0, createDcs = 0, fileOperations = 0;
+};
+
+Counts CountsNow() {
+    return {plat::dd::CreateSurfaceCalls(), plat::dd::LockCalls(),    plat::dd::SurfaceDcCalls(),
+            plat::gdi::WindowDcCalls(),     plat::gdi::CreateDcCalls(), plat::FileOperations()};
+}
+
+// The counts after each frame of the saver's scene.
+std::vector<Counts> gAfterFrame;
+
+void CountedSceneFrame() {
+    SceneFrame();
+    gAfterFrame.push_back(CountsNow());
+}
+
 struct Outcome {
     int framePasses = 0;
     std::vector<std::string> boxes;  // texts
@@ -53,8 +71,10 @@ struct Outcome {
     int liveContexts = 0;
     int liveBitmaps = 0;
     int descriptorsLeft = 0;
-    // What the run asked of the platform.
-    int createSurfaces = 0, locks = 0, surfaceDcs = 0, windowDcs = 0, createDcs = 0, fileOperations = 0;
+    // What the run asked of the platform, in all and up to the end of its
+    // second frame (after which each frame asks the same again).
+    Counts all;
+    Counts twoFrames;
 };
 
 class FaultSweepTest : public ShellTest {
@@ -70,10 +90,12 @@ protected:
     // One saver run of kFrames frames, with `arm` setting the fault up.
     Outcome Run(const std::function<void()>& arm) {
         const int descriptors = OpenDescriptors();
-        plat::headless::Start({"TOLVI_SCREEN=80x60x32", "TOLVI_MAX_FRAMES=" + std::to_string(kFrames)});
+        plat::headless::Start({"TOLVI_SCREEN=80x60x32", "TOLVI_CLOCK=virtual", "TOLVI_MAX_FRAMES=" + std::to_string(kFrames)});
         plat::gdi::SetBuiltinResources(kBuiltinBitmaps);
         std::srand(1);
         ResetRecords();
+        gFrameRoutines[1] = CountedSceneFrame;
+        gAfterFrame.clear();
         plat::dd::ResetFaults();
         plat::gdi::ResetGdiFaults();
         plat::ResetFileFaults();
@@ -86,12 +108,8 @@ protected:
             out.boxes.push_back(box.text);
             out.titles.push_back(box.title);
         }
-        out.createSurfaces = plat::dd::CreateSurfaceCalls();
-        out.locks = plat::dd::LockCalls();
-        out.surfaceDcs = plat::dd::SurfaceDcCalls();
-        out.windowDcs = plat::gdi::WindowDcCalls();
-        out.createDcs = plat::gdi::CreateDcCalls();
-        out.fileOperations = plat::FileOperations();
+        out.all = CountsNow();
+        out.twoFrames = gAfterFrame.size() >= 2 ? gAfterFrame[1] : out.all;
         plat::dd::ResetFaults();
         plat::gdi::ResetGdiFaults();
         plat::ResetFileFaults();
@@ -132,18 +150,18 @@ TEST_F(FaultSweepTest, ARunWithoutFaultsShowsNothingAndKeepsNothing) {
     EXPECT_TRUE(o.boxes.empty()) << (o.boxes.empty() ? "" : plat::Cp932ToUtf8(o.boxes[0]));
     EXPECT_EQ(o.framePasses, kFrames);
     // The sweeps below are only worth something when the run does all this.
-    EXPECT_GE(o.createSurfaces, 12);
-    EXPECT_GE(o.locks, 20);
-    EXPECT_GE(o.surfaceDcs, 10);
-    EXPECT_GE(o.windowDcs, 2);
-    EXPECT_GE(o.createDcs, 2);
-    EXPECT_GE(o.fileOperations, 10);
+    EXPECT_GE(o.twoFrames.createSurfaces, 12);
+    EXPECT_GE(o.twoFrames.locks, 20);
+    EXPECT_GE(o.twoFrames.surfaceDcs, 10);
+    EXPECT_GE(o.twoFrames.windowDcs, 2);
+    EXPECT_GE(o.twoFrames.createDcs, 2);
+    EXPECT_GE(o.twoFrames.fileOperations, 10);
 }
 
 // The display's own surfaces, then the scene's objects, then its pictures,
 // in the order the start-up makes them.
 TEST_F(FaultSweepTest, EachFailingCreateSurfaceShowsItsBoxAndTheRunGoesOn) {
-    const int calls = Run([] {}).createSurfaces;
+    const int calls = Run([] {}).twoFrames.createSurfaces;
     const char* const firstBoxes[] = {
         "voDraw::Screen : 表画面が生成できません",          "voDraw::Screen : 裏画面が生成できません",
         "voDraw::Screen : Bufferスプライトが生成できません",  "voDraw::Screen : Screenスプライトが生成できません",
@@ -175,7 +193,7 @@ TEST_F(FaultSweepTest, EachFailingCreateSurfaceShowsItsBoxAndTheRunGoesOn) {
 }
 
 TEST_F(FaultSweepTest, EachFailingLockIsSilentAndTheRunGoesOn) {
-    const int calls = Run([] {}).locks;
+    const int calls = Run([] {}).twoFrames.locks;
     for (int k = 1; k <= calls; ++k) {
         const std::string what = "Lock " + std::to_string(k) + " of " + std::to_string(calls);
         const Outcome o = Run([k] { plat::dd::InjectedFaults().failLockAt = k; });
@@ -188,7 +206,7 @@ TEST_F(FaultSweepTest, EachFailingLockIsSilentAndTheRunGoesOn) {
 // A surface context fails silently except where it copies a built-in picture
 // into its surface: that load fails with its box.
 TEST_F(FaultSweepTest, EachFailingSurfaceContextGoesOnAndAFailedPictureCopyIsReported) {
-    const int calls = Run([] {}).surfaceDcs;
+    const int calls = Run([] {}).twoFrames.surfaceDcs;
     int pictureBoxes = 0;
     for (int k = 1; k <= calls; ++k) {
         const std::string what = "surface GetDC " + std::to_string(k) + " of " + std::to_string(calls);
@@ -203,16 +221,16 @@ TEST_F(FaultSweepTest, EachFailingSurfaceContextGoesOnAndAFailedPictureCopyIsRep
 
 TEST_F(FaultSweepTest, EachFailingWindowOrMemoryContextEndsOrGoesOnQuietly) {
     const Outcome clean = Run([] {});
-    for (int k = 1; k <= clean.windowDcs; ++k) {
-        const std::string what = "GetWindowDC " + std::to_string(k) + " of " + std::to_string(clean.windowDcs);
+    for (int k = 1; k <= clean.twoFrames.windowDcs; ++k) {
+        const std::string what = "GetWindowDC " + std::to_string(k) + " of " + std::to_string(clean.twoFrames.windowDcs);
         const Outcome o = Run([k] { plat::gdi::InjectedGdiFaults().failWindowDcAt = k; });
         ExpectSound(o, what);
         EXPECT_TRUE(o.boxes.empty()) << what;
         // Without a copy of the desktop there is nothing to snow on: the run ends at once.
         EXPECT_EQ(o.framePasses, k == 1 ? 0 : kFrames) << what;
     }
-    for (int k = 1; k <= clean.createDcs; ++k) {
-        const std::string what = "CreateCompatibleDC " + std::to_string(k) + " of " + std::to_string(clean.createDcs);
+    for (int k = 1; k <= clean.twoFrames.createDcs; ++k) {
+        const std::string what = "CreateCompatibleDC " + std::to_string(k) + " of " + std::to_string(clean.twoFrames.createDcs);
         const Outcome o = Run([k] { plat::gdi::InjectedGdiFaults().failCreateDcAt = k; });
         ExpectSound(o, what);
         EXPECT_LE(o.boxes.size(), 1u) << what;
@@ -225,13 +243,67 @@ TEST_F(FaultSweepTest, EachFailingWindowOrMemoryContextEndsOrGoesOnQuietly) {
 TEST_F(FaultSweepTest, EachFailingFileOperationGoesOn) {
     std::vector<plat::Colour> pixels(36, 0x00FFFFFF);
     WriteFile("tolvi_S.bmp", testsupport::Bmp24(6, 6, pixels));
-    const int calls = Run([] {}).fileOperations;
+    const int calls = Run([] {}).twoFrames.fileOperations;
     for (int k = 1; k <= calls; ++k) {
         const std::string what = "file operation " + std::to_string(k) + " of " + std::to_string(calls);
         const Outcome o = Run([k] { plat::InjectedFileFaults().failAt = k; });
         ExpectSound(o, what);
         EXPECT_LE(o.boxes.size(), 1u) << what;
         EXPECT_EQ(o.framePasses, kFrames) << what;
+    }
+}
+
+}  // namespace
+}  // namespace tolvi::shelltest
+
+namespace tolvi::shelltest {
+namespace {
+
+// A digest of the picture last shown.
+uint64_t PresentedDigest() {
+    const plat::PixelBuffer* shown = plat::LastPresented();
+    if (shown == nullptr) return 0;
+    uint64_t h = 1469598103934665603ull;
+    for (int y = 0; y < shown->height; ++y) {
+        const uint8_t* row = shown->Row(y);
+        for (int i = 0; i < shown->width * 4; ++i) h = (h ^ row[i]) * 1099511628211ull;
+    }
+    return h;
+}
+
+std::vector<uint64_t> gDigests;
+
+void DigestedSceneFrame() {
+    SceneFrame();
+    gDigests.push_back(PresentedDigest());
+}
+
+class SurfaceLossTest : public ShellTest {};
+
+// Without snow every frame shows the same picture, so after each loss the
+// next frames must show exactly what the frames before it showed.
+TEST_F(SurfaceLossTest, ThePictureComesBackAfterEveryLoss) {
+    constexpr int kEvery = 100, kRunFrames = 10000;
+    for (const int depth : {16, 32}) {
+        WriteIni("[tolvi]\r\nFORCESIZE=0\r\nSNOWNUM=0\r\nCOLORBIT=" + std::to_string(depth) + "\r\n");
+        plat::headless::Start({"TOLVI_SCREEN=80x60x32", "TOLVI_MAX_FRAMES=" + std::to_string(kRunFrames),
+                               "TOLVI_LOSE_SURFACES=" + std::to_string(kEvery)});
+        plat::gdi::SetBuiltinResources(kBuiltinBitmaps);
+        ResetRecords();
+        gFrameRoutines[1] = DigestedSceneFrame;
+        gDigests.clear();
+        EXPECT_EQ(ProcessEntry(nullptr, nullptr, "/s", 1), 0);
+        ASSERT_EQ(gDigests.size(), static_cast<size_t>(kRunFrames)) << depth;
+        const uint64_t picture = gDigests[kEvery - 1];
+        EXPECT_NE(picture, 0u);
+        int wrong = 0;
+        for (int f = kEvery; f < kRunFrames; f += kEvery) {
+            if (gDigests[f] != picture || gDigests[f + kEvery - 1] != picture) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0) << depth << " bits: losses after which the picture did not come back, of "
+                            << kRunFrames / kEvery - 1;
+        EXPECT_TRUE(plat::headless::Recorded().boxes.empty()) << depth;
+        EndRun();
     }
 }
 

@@ -51,6 +51,7 @@ inline void ResetRecords() {
     gFpsMeter = FpsMeter{};
     gCpuMeter = CpuMeter{};
     gScene = SceneObjects{};
+    gSceneKeep = SceneKeep{};
     gPacing = PacingState{};
     gFastPaths = FastPaths{};
     gOverlay = OverlayState{};
