@@ -63,6 +63,9 @@ void CountedSceneFrame() {
     gAfterFrame.push_back(CountsNow());
 }
 
+struct Outcome;
+std::string BoxesOf(const Outcome& o);
+
 struct Outcome {
     int framePasses = 0;
     std::vector<std::string> boxes;  // texts
@@ -77,6 +80,12 @@ struct Outcome {
     Counts twoFrames;
 };
 
+std::string BoxesOf(const Outcome& o) {
+    std::string out;
+    for (const std::string& box : o.boxes) out += " [" + plat::Cp932ToUtf8(box) + "]";
+    return out;
+}
+
 class FaultSweepTest : public ShellTest {
 protected:
     void SetUp() override {
@@ -84,7 +93,7 @@ protected:
         if (HasFatalFailure()) return;
         // A small screen and little snow keep a run short; the meters and the
         // frame picture are on, so their contexts and locks are swept too.
-        WriteIni("[tolvi]\r\nWIDTH=80\r\nHEIGHT=60\r\nFORCESIZE=1\r\nCOLORBIT=32\r\nSNOWNUM=1\r\nSHOWFPS=1\r\n");
+        WriteIni("[tolvi]\r\nWIDTH=80\r\nHEIGHT=60\r\nFORCESIZE=0\r\nCOLORBIT=32\r\nSNOWNUM=1\r\nSHOWFPS=1\r\n");
     }
 
     // One saver run of kFrames frames, with `arm` setting the fault up.
@@ -187,7 +196,7 @@ TEST_F(FaultSweepTest, EachFailingCreateSurfaceShowsItsBoxAndTheRunGoesOn) {
             EXPECT_EQ(o.boxes, (std::vector<std::string>{firstBoxes[k - 1], kNoDisplay})) << what;
             EXPECT_EQ(o.framePasses, 0) << what;
         } else {
-            EXPECT_EQ(o.framePasses, kFrames) << what;
+            EXPECT_EQ(o.framePasses, kFrames) << what << BoxesOf(o);
         }
     }
 }
@@ -198,8 +207,8 @@ TEST_F(FaultSweepTest, EachFailingLockIsSilentAndTheRunGoesOn) {
         const std::string what = "Lock " + std::to_string(k) + " of " + std::to_string(calls);
         const Outcome o = Run([k] { plat::dd::InjectedFaults().failLockAt = k; });
         ExpectSound(o, what);
-        EXPECT_TRUE(o.boxes.empty()) << what;
-        EXPECT_EQ(o.framePasses, kFrames) << what;
+        EXPECT_TRUE(o.boxes.empty()) << what << BoxesOf(o);
+        EXPECT_EQ(o.framePasses, kFrames) << what << BoxesOf(o);
     }
 }
 
@@ -212,8 +221,8 @@ TEST_F(FaultSweepTest, EachFailingSurfaceContextGoesOnAndAFailedPictureCopyIsRep
         const std::string what = "surface GetDC " + std::to_string(k) + " of " + std::to_string(calls);
         const Outcome o = Run([k] { plat::dd::InjectedFaults().failSurfaceDcAt = k; });
         ExpectSound(o, what);
-        EXPECT_EQ(o.framePasses, kFrames) << what;
-        EXPECT_LE(o.boxes.size(), 1u) << what;
+        EXPECT_EQ(o.framePasses, kFrames) << what << BoxesOf(o);
+        EXPECT_LE(o.boxes.size(), 1u) << what << BoxesOf(o);
         pictureBoxes += o.boxes.size() == 1 && o.boxes[0] == "voDraw::LoadObject : BMPファイルを読み込めません";
     }
     EXPECT_EQ(pictureBoxes, 5) << "the four flake pictures and the frame";
@@ -225,7 +234,7 @@ TEST_F(FaultSweepTest, EachFailingWindowOrMemoryContextEndsOrGoesOnQuietly) {
         const std::string what = "GetWindowDC " + std::to_string(k) + " of " + std::to_string(clean.twoFrames.windowDcs);
         const Outcome o = Run([k] { plat::gdi::InjectedGdiFaults().failWindowDcAt = k; });
         ExpectSound(o, what);
-        EXPECT_TRUE(o.boxes.empty()) << what;
+        EXPECT_TRUE(o.boxes.empty()) << what << BoxesOf(o);
         // Without a copy of the desktop there is nothing to snow on: the run ends at once.
         EXPECT_EQ(o.framePasses, k == 1 ? 0 : kFrames) << what;
     }
@@ -233,7 +242,7 @@ TEST_F(FaultSweepTest, EachFailingWindowOrMemoryContextEndsOrGoesOnQuietly) {
         const std::string what = "CreateCompatibleDC " + std::to_string(k) + " of " + std::to_string(clean.twoFrames.createDcs);
         const Outcome o = Run([k] { plat::gdi::InjectedGdiFaults().failCreateDcAt = k; });
         ExpectSound(o, what);
-        EXPECT_LE(o.boxes.size(), 1u) << what;
+        EXPECT_LE(o.boxes.size(), 1u) << what << BoxesOf(o);
         EXPECT_EQ(o.framePasses, k == 1 ? 0 : kFrames) << what;
     }
 }
@@ -248,8 +257,8 @@ TEST_F(FaultSweepTest, EachFailingFileOperationGoesOn) {
         const std::string what = "file operation " + std::to_string(k) + " of " + std::to_string(calls);
         const Outcome o = Run([k] { plat::InjectedFileFaults().failAt = k; });
         ExpectSound(o, what);
-        EXPECT_LE(o.boxes.size(), 1u) << what;
-        EXPECT_EQ(o.framePasses, kFrames) << what;
+        EXPECT_LE(o.boxes.size(), 1u) << what << BoxesOf(o);
+        EXPECT_EQ(o.framePasses, kFrames) << what << BoxesOf(o);
     }
 }
 
@@ -266,7 +275,7 @@ uint64_t PresentedDigest() {
     uint64_t h = 1469598103934665603ull;
     for (int y = 0; y < shown->height; ++y) {
         const uint8_t* row = shown->Row(y);
-        for (int i = 0; i < shown->width * 4; ++i) h = (h ^ row[i]) * 1099511628211ull;
+        for (int i = 0; i < shown->width * shown->layout.bitsPerPixel / 8; ++i) h = (h ^ row[i]) * 1099511628211ull;
     }
     return h;
 }
@@ -297,11 +306,16 @@ TEST_F(SurfaceLossTest, ThePictureComesBackAfterEveryLoss) {
         const uint64_t picture = gDigests[kEvery - 1];
         EXPECT_NE(picture, 0u);
         int wrong = 0;
+        std::string first;
         for (int f = kEvery; f < kRunFrames; f += kEvery) {
-            if (gDigests[f] != picture || gDigests[f + kEvery - 1] != picture) ++wrong;
+            if (gDigests[f] == picture && gDigests[f + kEvery - 1] == picture) continue;
+            if (wrong++ == 0)
+                first = "; first after the loss at frame " + std::to_string(f) + ": next frame " +
+                        (gDigests[f] == picture ? "right" : "wrong") + ", last before the next loss " +
+                        (gDigests[f + kEvery - 1] == picture ? "right" : "wrong");
         }
         EXPECT_EQ(wrong, 0) << depth << " bits: losses after which the picture did not come back, of "
-                            << kRunFrames / kEvery - 1;
+                            << kRunFrames / kEvery - 1 << first;
         EXPECT_TRUE(plat::headless::Recorded().boxes.empty()) << depth;
         EndRun();
     }
