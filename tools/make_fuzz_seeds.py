@@ -3,7 +3,8 @@
 
 Every seed is made here from nothing: small pictures of our own in each
 format and depth the loaders take (JPEG through ImageMagick's encoder),
-settings files, command lines and input scripts. Run from anywhere:
+settings files, command lines and input scripts; and the inputs a target
+once failed on (tests/fixtures/fuzz/). Run from anywhere:
     python3 tools/make_fuzz_seeds.py
 """
 import os
@@ -14,6 +15,8 @@ import tempfile
 import zlib
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "corpus")
+# Inputs the targets once failed on (the tests load them too) seed them as well.
+FOUND = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures", "fuzz")
 
 
 def write(target, name, data):
@@ -212,6 +215,10 @@ def main():
         write("command_line", name, line)
     for name, text in SCRIPTS.items():
         write("input_script", name, text)
+    for target in os.listdir(FOUND) if os.path.isdir(FOUND) else []:
+        for name in os.listdir(os.path.join(FOUND, target)):
+            with open(os.path.join(FOUND, target, name), "rb") as f:
+                write(target, "found_" + name, f.read())
 
 
 if __name__ == "__main__":

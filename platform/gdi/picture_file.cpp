@@ -39,6 +39,13 @@ bool BmpUsable(const uint8_t* data, size_t size, std::string& error) {
         height = static_cast<int32_t>(Le32(data + 22));
         bpp = Le16(data + 28);
         compression = Le32(data + 30);
+        // The colour table the header claims must be in the file: the
+        // decoder allocates it from the count before it reads a byte of it.
+        if (headerSize >= 36) {
+            if (size < 50) return false;
+            const uint64_t colours = Le32(data + 46);
+            if (14 + static_cast<uint64_t>(headerSize) + colours * 4 > size) return false;
+        }
     }
     if (height < 0) height = -height;
     if (!PictureSizeAllowed(width, height)) {

@@ -1,6 +1,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -263,6 +264,51 @@ TEST_F(PictureFiles, PicturesOverTheDecodedLimitAreRefusedBeforeDecoding) {
         gdi::DeleteBitmap(bitmap);
     }
 }
+
+// Headers the picture fuzz target found: a colour table of billions of
+// entries in a 140-byte file made the decoder ask for gigabytes before it
+// noticed the file was too short. The largest single request while each one
+// loads is watched (through the C library's allocator, which a sanitizer
+// build replaces: there the fuzz target's own allocation limit watches).
+#if !defined(__SANITIZE_ADDRESS__)
+std::atomic<size_t> gLargestRequest{0};
+std::atomic<bool> gWatchRequests{false};
+void NoteRequest(size_t n) {
+    if (gWatchRequests && n > gLargestRequest) gLargestRequest = n;
+}
+}  // namespace
+}  // namespace plat::testing
+extern "C" void* __libc_malloc(size_t);
+extern "C" void* __libc_realloc(void*, size_t);
+extern "C" void* __libc_calloc(size_t, size_t);
+extern "C" void* malloc(size_t n) {
+    plat::testing::NoteRequest(n);
+    return __libc_malloc(n);
+}
+extern "C" void* realloc(void* p, size_t n) {
+    plat::testing::NoteRequest(n);
+    return __libc_realloc(p, n);
+}
+extern "C" void* calloc(size_t count, size_t n) {
+    plat::testing::NoteRequest(count * n);
+    return __libc_calloc(count, n);
+}
+namespace plat::testing {
+namespace {
+
+TEST_F(PictureFiles, AColourTableLargerThanTheFileIsRefusedBeforeDecoding) {
+    for (const char* name : {"colours_used_huge_1.bmp", "colours_used_huge_2.bmp"}) {
+        const std::string path = std::string(TOLVI_FIXTURES) + "/fuzz/picture/" + name;
+        ASSERT_TRUE(fs::exists(path)) << path;
+        gLargestRequest = 0;
+        gWatchRequests = true;
+        gdi::Bitmap* bitmap = gdi::LoadBitmapFile(path.c_str());
+        gWatchRequests = false;
+        EXPECT_EQ(bitmap, nullptr) << name;
+        EXPECT_LT(gLargestRequest.load(), size_t{1} << 20) << name;
+    }
+}
+#endif
 
 std::string SavePixbuf(const std::string& path, const char* type, bool alpha) {
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, 32, 16);
