@@ -1,6 +1,7 @@
 // The headless back end's input script on any text: the parse gives events
-// in time order (lines of one time in their order) and complaints without
-// control bytes, and a run delivers every event by its time without hanging.
+// in time order (lines of one time in their order) and complaints of
+// printable ASCII only, and a run delivers every event by its time without
+// hanging.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,9 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       (events[i].timeMs == events[i - 1].timeMs && events[i].line <= events[i - 1].line)))
             Fail("events out of order", text);
     }
-    for (const std::string& complaint : complaints)
+    // A complaint quotes a bounded part of its line, printable ASCII only.
+    for (const std::string& complaint : complaints) {
+        if (complaint.size() > 1024) Fail("a complaint of unbounded length", text);
         for (const char c : complaint)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) Fail("a control byte in a complaint", text);
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+                Fail("a control or non-ASCII byte in a complaint", text);
+    }
 
     // A run: the program's window and another program's, then every event.
     plat::headless::Reset(64, 48, 32);
