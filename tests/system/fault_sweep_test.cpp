@@ -91,9 +91,10 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         if (HasFatalFailure()) return;
-        // A small screen and little snow keep a run short; the meters and the
-        // frame picture are on, so their contexts and locks are swept too.
-        WriteIni("[tolvi]\r\nWIDTH=80\r\nHEIGHT=60\r\nFORCESIZE=0\r\nCOLORBIT=32\r\nSNOWNUM=1\r\nSHOWFPS=1\r\n");
+        // A small screen and little snow keep a run short; the meters, the
+        // frame picture and the mascot (the mouse does not end the run) are
+        // on, so their contexts and locks are swept too.
+        WriteIni("[tolvi]\r\nWIDTH=80\r\nHEIGHT=60\r\nFORCESIZE=0\r\nCOLORBIT=32\r\nSNOWNUM=1\r\nSHOWFPS=1\r\nCHECKMOUSE=0\r\n");
     }
 
     // One saver run of kFrames frames, with `arm` setting the fault up.
@@ -225,7 +226,7 @@ TEST_F(FaultSweepTest, EachFailingSurfaceContextGoesOnAndAFailedPictureCopyIsRep
         EXPECT_LE(o.boxes.size(), 1u) << what << BoxesOf(o);
         pictureBoxes += o.boxes.size() == 1 && o.boxes[0] == "voDraw::LoadObject : BMPファイルを読み込めません";
     }
-    EXPECT_EQ(pictureBoxes, 5) << "the four flake pictures and the frame";
+    EXPECT_EQ(pictureBoxes, 10) << "the four flake pictures, the frame and the mascot's five";
 }
 
 TEST_F(FaultSweepTest, EachFailingWindowOrMemoryContextEndsOrGoesOnQuietly) {
