@@ -2,7 +2,6 @@
 // mode comes from the character after the switch, and a preview's window
 // number is "/" + one character + a decimal number that fits (anything else
 // names no window). Each run ends at its first frame.
-#include <unistd.h>
 
 #include <cctype>
 #include <climits>
@@ -13,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/scratch_folder.hpp"
 #include "platform/system/files.hpp"
 #include "platform/system/profile.hpp"
 #include "platform/window/window_backend.hpp"
@@ -58,11 +58,7 @@ uint64_t ExpectedHost(const std::string& line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char folder[] = "/dev/shm/tolvi_fuzz_entry_XXXXXX";
-    if (!mkdtemp(folder)) {
-        std::strcpy(folder, "/tmp/tolvi_fuzz_entry_XXXXXX");
-        if (!mkdtemp(folder)) std::abort();
-    }
+    const std::string folder = fuzzing::ScratchFolder("entry");
     gFolder = folder;
     // Small screens keep each run short.
     std::ofstream(gFolder + "/tolvi.ini") << "[tolvi]\r\nWIDTH=32\r\nHEIGHT=24\r\nSNOWNUM=1\r\n";

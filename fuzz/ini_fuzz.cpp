@@ -4,7 +4,6 @@
 // The input is an operation (set a key, remove a key, remove a section), a
 // section, a key, a value, a read buffer size, then the file's bytes.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/scratch_folder.hpp"
 #include "platform/system/profile.hpp"
 
 namespace {
@@ -145,11 +145,7 @@ void Fail(const char* what, const std::string& before, const std::string& after)
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char folder[] = "/dev/shm/tolvi_fuzz_ini_XXXXXX";
-    if (!mkdtemp(folder)) {
-        std::strcpy(folder, "/tmp/tolvi_fuzz_ini_XXXXXX");
-        if (!mkdtemp(folder)) std::abort();
-    }
+    const std::string folder = fuzzing::ScratchFolder("ini");
     gPath = std::string(folder) + "/tolvi.ini";
     return 0;
 }

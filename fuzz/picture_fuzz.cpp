@@ -2,7 +2,6 @@
 // PNG or JPEG, told apart by their contents) and a built-in bitmap. Either a
 // picture of a size the program can hold comes back, or null; never a crash,
 // a leak or a huge allocation.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/scratch_folder.hpp"
 #include "platform/gdi/gdi.hpp"
 #include "platform/gdi/pixels.hpp"
 
@@ -34,11 +34,7 @@ void Check(plat::gdi::Bitmap* bitmap, const char* how) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char folder[] = "/dev/shm/tolvi_fuzz_picture_XXXXXX";
-    if (!mkdtemp(folder)) {
-        std::strcpy(folder, "/tmp/tolvi_fuzz_picture_XXXXXX");
-        if (!mkdtemp(folder)) std::abort();
-    }
+    const std::string folder = fuzzing::ScratchFolder("picture");
     gPath = std::string(folder) + "/tolvi_L.bmp";
     return 0;
 }
