@@ -11,6 +11,7 @@ namespace {
 struct PresentedRecord {
     const PixelBuffer* last = nullptr;
     PixelBuffer kept;  // holds a retired picture so LastPresented stays valid
+    uint64_t count = 0;
 };
 
 PresentedRecord& Presented() {
@@ -86,7 +87,12 @@ void DropWindowPixels(WindowId window) {
     windows.erase(it);
 }
 
-void NotePresented(const PixelBuffer* picture) { Presented().last = picture; }
+void NotePresented(const PixelBuffer* picture) {
+    Presented().last = picture;
+    if (picture != nullptr) ++Presented().count;
+}
+
+uint64_t PresentationCount() { return Presented().count; }
 
 const PixelBuffer* LastPresented() { return Presented().last; }
 

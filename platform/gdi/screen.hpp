@@ -36,6 +36,9 @@ void DropWindowPixels(WindowId window);
 // window's pixels after a copy into its context. Null before anything.
 void NotePresented(const PixelBuffer* picture);
 const PixelBuffer* LastPresented();
+// How many times a picture was put on show; a back end that shows them on a
+// real screen compares it with the count it showed last.
+uint64_t PresentationCount();
 // Called by owners of pixels before they free or reallocate them: if they
 // were the last presented picture, a copy is kept in their place.
 void RetirePresented(const PixelBuffer* picture);

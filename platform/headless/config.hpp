@@ -23,7 +23,7 @@ struct HostSpec {
 };
 
 struct Config {
-    bool desktopRequested = false;  // TOLVI_BACKEND=desktop (not built yet: headless runs)
+    bool desktopRequested = false;  // TOLVI_BACKEND=desktop
     int screenWidth = 1024;         // TOLVI_SCREEN=WIDTHxHEIGHTxBITS
     int screenHeight = 768;
     int screenBits = 32;

@@ -256,10 +256,6 @@ std::vector<std::string> Start(const std::vector<std::string>& environment) {
     gState.config = ReadConfig(environment, found);
     for (const std::string& complaint : found) Report(complaints, complaint);
     Config& config = gState.config;
-    if (config.desktopRequested) {
-        // A note, not a complaint: the value is fine, the back end is missing.
-        std::fprintf(stderr, "tolvi: TOLVI_BACKEND=desktop: the desktop back end is not built yet; running headless\n");
-    }
 
     if (config.clock == ClockKind::Real) SetClock(nullptr);
     gState.runStart = TimeMs();

@@ -111,7 +111,9 @@ void PostQuitMessage(int exitCode) {
     M().quitCode = exitCode;
 }
 
-intptr_t DefWindowProc(WindowId window, uint32_t message, uintptr_t /*wparam*/, intptr_t /*lparam*/) {
+intptr_t DefWindowProc(WindowId window, uint32_t message, uintptr_t wparam, intptr_t /*lparam*/) {
+    // Alt+F4 closes the window, as the window system's own menu does.
+    if (message == msg::SysKeyDown && wparam == vk::F4) SendMessage(window, msg::Close, 0, 0);
     if (message == msg::Close) DestroyWindow(window);
     return 0;
 }

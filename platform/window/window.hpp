@@ -62,7 +62,7 @@ namespace vk {
 constexpr uint32_t Back = 0x08, Tab = 0x09, Return = 0x0D, Shift = 0x10, Control = 0x11, Menu = 0x12,
                    Pause = 0x13, Escape = 0x1B, Space = 0x20, Prior = 0x21, Next = 0x22, End = 0x23,
                    Home = 0x24, Left = 0x25, Up = 0x26, Right = 0x27, Down = 0x28, Insert = 0x2D,
-                   Delete = 0x2E, F1 = 0x70, F12 = 0x7B;
+                   Delete = 0x2E, F1 = 0x70, F4 = 0x73, F12 = 0x7B;
 }  // namespace vk
 
 constexpr uint32_t LowWord(intptr_t v) { return static_cast<uint32_t>(v) & 0xFFFF; }

@@ -39,6 +39,15 @@ public:
     virtual void CursorMoved(Point /*position*/) {}
     virtual void CursorClipChanged(const Rect* /*clip*/) {}
     virtual void ImeChanged(bool /*on*/) {}
+    // Other programs' windows on a real screen. An id the service does not
+    // know may be one: the back end adds it (wm::AddForeignWindow) and
+    // answers true. A foreign window the back end finds gone is removed
+    // (wm::RemoveForeignWindow) and answered false. FindOtherWindow gives the
+    // topmost window of another program with that class and title (null
+    // matches any), added as a foreign window, or 0.
+    virtual bool AdoptWindow(WindowId /*window*/) { return false; }
+    virtual bool ForeignWindowAlive(WindowId /*window*/) { return true; }
+    virtual WindowId FindOtherWindow(const char* /*className*/, const char* /*title*/) { return 0; }
 };
 
 // nullptr: no back end (nothing comes in; boxes are answered with IdOk).
@@ -55,6 +64,12 @@ WindowId AddForeignWindow(const std::string& className, const std::string& title
 bool RemoveForeignWindow(WindowId window);
 bool ResizeForeignWindow(WindowId window, int width, int height);
 bool IsForeignWindow(WindowId window);
+
+// What a back end shows of a window: its class, title and style bits
+// (empty and 0 for a window that is not there).
+std::string WindowClassName(WindowId window);
+std::string WindowTitle(WindowId window);
+uint32_t WindowStyle(WindowId window);
 
 // The program's windows, oldest first; the main one is the oldest still there.
 std::vector<WindowId> ProgramWindows();

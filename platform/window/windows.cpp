@@ -52,12 +52,18 @@ Manager& M() {
 
 WindowRecord* Find(WindowId window) {
     auto it = M().windows.find(window);
+    if (it != M().windows.end()) return &it->second;
+    // An id we never heard of may name another program's window on a real
+    // screen (a preview's host given on the command line).
+    WindowBackend* backend = Backend();
+    if (window == 0 || window == kDesktopId || backend == nullptr || !backend->AdoptWindow(window)) return nullptr;
+    it = M().windows.find(window);
     return it == M().windows.end() ? nullptr : &it->second;
 }
 
 WindowRecord* FindProgram(WindowId window) {
-    WindowRecord* record = Find(window);
-    return record != nullptr && !record->foreign ? record : nullptr;
+    auto it = M().windows.find(window);
+    return it != M().windows.end() && !it->second.foreign ? &it->second : nullptr;
 }
 
 std::string LowerAscii(const std::string& text) {
@@ -115,6 +121,21 @@ bool ResizeForeignWindow(WindowId window, int width, int height) {
 bool IsForeignWindow(WindowId window) {
     const WindowRecord* record = Find(window);
     return record != nullptr && record->foreign;
+}
+
+std::string WindowClassName(WindowId window) {
+    const WindowRecord* record = Find(window);
+    return record != nullptr ? record->className : std::string();
+}
+
+std::string WindowTitle(WindowId window) {
+    const WindowRecord* record = Find(window);
+    return record != nullptr ? record->title : std::string();
+}
+
+uint32_t WindowStyle(WindowId window) {
+    const WindowRecord* record = Find(window);
+    return record != nullptr ? record->style : 0;
 }
 
 std::vector<WindowId> ProgramWindows() {
@@ -225,9 +246,20 @@ bool DestroyWindow(WindowId window) {
     return true;
 }
 
-bool IsWindow(WindowId window) { return window == wm::kDesktopId || wm::Find(window) != nullptr; }
+bool IsWindow(WindowId window) {
+    if (window == wm::kDesktopId) return true;
+    const wm::WindowRecord* record = wm::Find(window);
+    if (record == nullptr) return false;
+    WindowBackend* backend = wm::Backend();
+    return !record->foreign || backend == nullptr || backend->ForeignWindowAlive(window);
+}
 
 WindowId FindWindow(const char* className, const char* title) {
+    // Another program's window on a real screen lies above ours when it
+    // came later; the back end looks there first.
+    if (WindowBackend* backend = wm::Backend()) {
+        if (const WindowId other = backend->FindOtherWindow(className, title)) return other;
+    }
     const wm::WindowRecord* best = nullptr;
     for (const auto& [id, record] : M().windows) {
         if (record.destroying || record.parent != 0) continue;

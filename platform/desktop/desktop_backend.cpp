@@ -1,0 +1,178 @@
+// The desktop back end as the window service sees it, its start and end,
+// and the presentation of what the program put on show.
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/desktop/desktop.hpp"
+#include "platform/desktop/geometry.hpp"
+#include "platform/desktop/gtk_loop.hpp"
+#include "platform/desktop/presenter.hpp"
+#include "platform/desktop/x11.hpp"
+#include "platform/gdi/screen.hpp"
+#include "platform/headless/headless.hpp"
+#include "platform/system/clock.hpp"
+#include "platform/window/window_backend.hpp"
+
+namespace plat::desktop {
+namespace {
+
+constexpr int kEventsPerPump = 64;  // a non-blocking pump takes what is there, up to this many
+
+struct RunRecord {
+    bool running = false;
+    uint64_t framePasses = 0;
+    bool frameLimitReached = false;
+};
+RunRecord gRun;
+
+bool IsHostPixels(const PixelBuffer* picture) {
+    for (const auto& [id, other] : X().others)
+        if (other.host && WindowPixels(id) == picture) return true;
+    return false;
+}
+
+class DesktopBackend final : public WindowBackend {
+public:
+    void Pump(bool block) override {
+        for (int i = 0; i < kEventsPerPump && g_main_context_pending(nullptr); ++i) Iterate(false);
+        PresentIfChanged();
+        while (block && wm::QueueEmpty()) {
+            Iterate(true);
+            PresentIfChanged();
+        }
+    }
+
+    int ShowBox(WindowId owner, const char* text, const char* title, uint32_t styleBits) override {
+        return ShowMessageBox(owner, text, title, styleBits);
+    }
+
+    void Beep(uint32_t /*type*/) override {
+        gdk_display_beep(X().gdk);
+        gdk_display_flush(X().gdk);
+    }
+
+    void FramePass() override {
+        ++gRun.framePasses;
+        PresentIfChanged();
+        const uint64_t limit = headless::CurrentConfig().maxFrames;
+        if (limit != 0 && !gRun.frameLimitReached && gRun.framePasses >= limit) {
+            gRun.frameLimitReached = true;
+            if (const WindowId main = wm::MainProgramWindow()) PostMessage(main, msg::Close, 0, 0);
+        }
+    }
+
+    void WindowShown(WindowId window, bool visible, bool iconic) override { ShowOrHide(window, visible, iconic); }
+    void WindowPlaced(WindowId window, const Rect& outer) override {
+        if (!X().placingFromServer) PlaceWindow(window, outer);
+    }
+    void WindowGone(WindowId window) override { ForgetWindow(window); }
+    void CursorCountChanged(int count) override {
+        XState& x = X();
+        if (count >= 0 && x.cursorCount < 0) x.cursorShapeHidden = false;
+        x.cursorCount = count;
+        ApplyCursor();
+    }
+    void CursorShapeHidden() override {
+        if (X().cursorShapeHidden) return;
+        X().cursorShapeHidden = true;
+        ApplyCursor();
+    }
+    void CursorMoved(Point position) override { WarpCursor(position); }
+    void CursorClipChanged(const Rect* clip) override { ApplyCursorClip(clip); }
+
+    bool AdoptWindow(WindowId window) override { return AdoptOtherWindow(window); }
+    bool ForeignWindowAlive(WindowId window) override { return OtherWindowAlive(window); }
+    WindowId FindOtherWindow(const char* className, const char* title) override {
+        return desktop::FindOtherWindow(className, title);
+    }
+};
+
+DesktopBackend gBackend;
+
+}  // namespace
+
+void PresentIfChanged() {
+    XState& x = X();
+    if (x.presentWanted || PresentationCount() != x.presentedCount) PresentNow();
+}
+
+void PresentNow() {
+    XState& x = X();
+    x.presentWanted = false;
+    x.presentedCount = PresentationCount();
+    const PixelBuffer* picture = LastPresented();
+    if (picture == nullptr || picture->bytes.empty()) return;
+    const bool desktop = picture == &Screen().desktop;
+    const bool host = !desktop && IsHostPixels(picture);
+    for (auto& [id, shown] : x.windows) {
+        if (!shown.mapped || !shown.presenter) continue;
+        if (shown.fullScreen && !desktop && !host) {
+            const Rect fit = FitOnScreen(picture->width, picture->height);
+            if (shown.barsDirty) {
+                Rect margins[4];
+                Margins(fit, x.rootWidth, x.rootHeight, margins);
+                for (const Rect& margin : margins) shown.presenter->Fill(margin);
+                shown.barsDirty = false;
+            }
+            shown.presenter->Show(*picture, {0, 0, picture->width, picture->height}, fit);
+        } else if (!shown.fullScreen && desktop) {
+            // A window-mode display draws into the desktop under the window's client area.
+            const Point origin = ClientOrigin(id);
+            const Rect client = GetClientRect(id);
+            Rect from{std::max(0, origin.x), std::max(0, origin.y), std::min(picture->width, origin.x + client.Width()),
+                      std::min(picture->height, origin.y + client.Height())};
+            if (from.Width() <= 0 || from.Height() <= 0) continue;
+            const Rect to{from.left - origin.x, from.top - origin.y, from.right - origin.x, from.bottom - origin.y};
+            shown.presenter->Show(*picture, from, to);
+        }
+    }
+    if (host) {
+        for (auto& [id, other] : x.others) {
+            if (!other.host || !other.presenter || WindowPixels(id) != picture) continue;
+            other.presenter->Show(*picture, {0, 0, picture->width, picture->height},
+                                  {0, 0, picture->width, picture->height});
+        }
+    }
+    XFlush(x.x);
+}
+
+bool DisplayNamed() {
+    const char* name = std::getenv("DISPLAY");
+    return name != nullptr && *name != '\0';
+}
+
+bool Start(const std::vector<std::string>& environment, std::string& error) {
+    if (!OpenDisplay(environment, error)) return false;
+    // The run controls shared with the headless back end (seed, win.ini,
+    // trace, snapshot, frame limit); the screen, the clock and the input are ours.
+    headless::Start(environment);
+    gRun = RunRecord{};
+    SetWindowBackend(&gBackend);
+    SetClock(nullptr);
+    XState& x = X();
+    PixelBuffer picture;
+    int depth = 32;
+    if (!CaptureRoot(picture, depth, error)) {
+        std::fprintf(stderr, "tolvi: %s; the desktop shows black\n", error.c_str());
+        error.clear();
+    }
+    ResetScreen(x.rootWidth, x.rootHeight, depth);
+    if (!picture.bytes.empty()) Screen().desktop = std::move(picture);
+    NotePresented(nullptr);
+    x.presentedCount = PresentationCount();
+    gRun.running = true;
+    return true;
+}
+
+void Finish(int exitCode) {
+    if (!gRun.running) return;
+    DropAllWindows();
+    XSync(X().x, False);
+    for (auto& [id, other] : X().others) other.presenter.reset();
+    headless::Finish(exitCode);
+    gRun.running = false;
+}
+
+bool Running() { return gRun.running; }
+
+}  // namespace plat::desktop

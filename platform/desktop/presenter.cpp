@@ -1,0 +1,283 @@
+#include "platform/desktop/presenter.hpp"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/desktop/x11.hpp"
+
+namespace plat::desktop {
+namespace {
+
+int BitsPerPixelAt(Display* display, int depth) {
+    int count = 0;
+    XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
+    int bits = 0;
+    for (int i = 0; i < count; ++i)
+        if (formats[i].depth == depth) bits = formats[i].bits_per_pixel;
+    if (formats) XFree(formats);
+    return bits;
+}
+
+Bool IsCompletion(Display*, XEvent* event, XPointer segment) {
+    return event->type == X().shmCompletion &&
+           reinterpret_cast<XShmCompletionEvent*>(event)->shmseg == *reinterpret_cast<ShmSeg*>(segment);
+}
+
+// Nearest source pixel under each destination pixel's centre.
+int NearestSource(int d, int destination, int source) {
+    return static_cast<int>((int64_t{2} * d + 1) * source / (int64_t{2} * destination));
+}
+
+}  // namespace
+
+bool LayoutOfVisual(Display* display, Visual* visual, int depth, PixelLayout& layout) {
+    const int bits = BitsPerPixelAt(display, depth);
+    const bool littleEndian = std::endian::native == std::endian::little;
+    const bool serverLittle = ImageByteOrder(display) == LSBFirst;
+    if ((bits != 16 && bits != 32) || littleEndian != serverLittle || visual == nullptr) return false;
+    layout = PixelLayout{bits, static_cast<uint32_t>(visual->red_mask), static_cast<uint32_t>(visual->green_mask),
+                         static_cast<uint32_t>(visual->blue_mask)};
+    return true;
+}
+
+Presenter::Presenter(Display* display, Drawable target, Visual* visual, int depth, bool foreign)
+    : display_(display), target_(target), visual_(visual), depth_(depth), foreign_(foreign) {
+    XGCValues values{};
+    values.graphics_exposures = False;
+    if (foreign_) Trap();
+    gc_ = XCreateGC(display_, target_, GCGraphicsExposures, &values);
+    if (foreign_) Untrap();
+    layoutUsable_ = LayoutOfVisual(display_, visual_, depth_, layoutOnly_.layout);
+}
+
+Presenter::~Presenter() {
+    FreeImages();
+    FreeRender();
+    if (gc_) XFreeGC(display_, gc_);
+}
+
+void Presenter::FreeImages() {
+    for (Image& image : images_) {
+        if (!image.image) continue;
+        WaitFor(image);
+        if (image.isShm) {
+            XShmDetach(display_, &image.shm);
+            XSync(display_, False);
+            shmdt(image.shm.shmaddr);
+            image.image->data = nullptr;
+        }
+        XDestroyImage(image.image);
+        image = Image{};
+    }
+    imageWidth_ = imageHeight_ = 0;
+}
+
+void Presenter::WaitFor(Image& image) {
+    if (!image.pending) return;
+    XEvent event;
+    XIfEvent(display_, &event, IsCompletion, reinterpret_cast<XPointer>(&image.shm.shmseg));
+    image.pending = false;
+}
+
+void Presenter::Completed(ShmSeg segment) {
+    for (Image& image : images_)
+        if (image.isShm && image.shm.shmseg == segment) image.pending = false;
+}
+
+Presenter::Image* Presenter::ImageFor(int width, int height) {
+    if (width != imageWidth_ || height != imageHeight_) {
+        FreeImages();
+        for (Image& image : images_) {
+            if (X().shm) {
+                image.image = XShmCreateImage(display_, visual_, depth_, ZPixmap, nullptr, &image.shm, width, height);
+                if (image.image) {
+                    const size_t bytes = static_cast<size_t>(image.image->bytes_per_line) * height;
+                    image.shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+                    image.shm.shmaddr = image.shm.shmid >= 0 ? static_cast<char*>(shmat(image.shm.shmid, nullptr, 0))
+                                                             : reinterpret_cast<char*>(-1);
+                    bool attached = false;
+                    if (image.shm.shmaddr != reinterpret_cast<char*>(-1)) {
+                        image.image->data = image.shm.shmaddr;
+                        image.shm.readOnly = False;
+                        Trap();
+                        XShmAttach(display_, &image.shm);
+                        attached = !Untrap();
+                    }
+                    // Marked for removal now, it goes when both sides let go.
+                    if (image.shm.shmid >= 0) shmctl(image.shm.shmid, IPC_RMID, nullptr);
+                    if (attached) {
+                        image.isShm = true;
+                        continue;
+                    }
+                    if (image.shm.shmaddr != reinterpret_cast<char*>(-1)) shmdt(image.shm.shmaddr);
+                    image.image->data = nullptr;
+                    XDestroyImage(image.image);
+                    image = Image{};
+                    X().shm = false;  // a server on another machine, or no rights: plain images from now on
+                }
+            }
+            const int bits = BitsPerPixelAt(display_, depth_);
+            const int pad = bits > 16 ? 32 : bits > 8 ? 16 : 8;
+            image.image = XCreateImage(display_, visual_, depth_, ZPixmap, 0, nullptr, width, height, pad, 0);
+            if (!image.image) {
+                FreeImages();
+                return nullptr;
+            }
+            image.image->data = static_cast<char*>(std::calloc(static_cast<size_t>(image.image->bytes_per_line), height));
+            if (!image.image->data) {
+                XDestroyImage(image.image);
+                image = Image{};
+                FreeImages();
+                return nullptr;
+            }
+        }
+        imageWidth_ = width;
+        imageHeight_ = height;
+    }
+    Image& image = images_[next_];
+    next_ = 1 - next_;
+    WaitFor(image);
+    return &image;
+}
+
+void Presenter::Put(Image& image, Drawable target, int x, int y, int width, int height) {
+    if (image.isShm) {
+        XShmPutImage(display_, target, gc_, image.image, 0, 0, x, y, width, height, True);
+        image.pending = true;
+    } else {
+        XPutImage(display_, target, gc_, image.image, 0, 0, x, y, width, height);
+    }
+    usedShm_ = image.isShm;
+}
+
+// Converts `from` of the picture into the image's top-left `width` x `height`
+// pixels, taking the nearest source pixel when the sizes differ.
+void Presenter::Convert(const PixelBuffer& picture, const Rect& from, XImage* image, int width, int height) {
+    const int fw = from.Width(), fh = from.Height();
+    const bool scaled = fw != width || fh != height;
+    std::vector<int> columns;
+    if (scaled) {
+        columns.resize(width);
+        for (int x = 0; x < width; ++x) columns[x] = from.left + NearestSource(x, width, fw);
+    }
+    const int sourceBytes = picture.BytesPerPixel();
+    if (!layoutUsable_) {
+        for (int y = 0; y < height; ++y) {
+            const int sy = from.top + (scaled ? NearestSource(y, height, fh) : y);
+            for (int x = 0; x < width; ++x) {
+                const Colour c = picture.ColourAt(scaled ? columns[x] : from.left + x, sy);
+                XColor colour{};
+                colour.red = static_cast<unsigned short>(RedOf(c) * 257);
+                colour.green = static_cast<unsigned short>(GreenOf(c) * 257);
+                colour.blue = static_cast<unsigned short>(BlueOf(c) * 257);
+                const unsigned long r = visual_->red_mask, g = visual_->green_mask, b = visual_->blue_mask;
+                auto place = [](unsigned long mask, unsigned value16) {
+                    if (mask == 0) return 0UL;
+                    const int shift = std::countr_zero(mask);
+                    const int bits = std::popcount(mask);
+                    return (static_cast<unsigned long>(value16 >> (16 - bits)) << shift) & mask;
+                };
+                XPutPixel(image, x, y, place(r, colour.red) | place(g, colour.green) | place(b, colour.blue));
+            }
+        }
+        return;
+    }
+    const PixelConverter convert(picture, layoutOnly_);
+    const int targetBytes = layoutOnly_.layout.bitsPerPixel / 8;
+    for (int y = 0; y < height; ++y) {
+        const int sy = from.top + (scaled ? NearestSource(y, height, fh) : y);
+        const uint8_t* in = picture.Row(sy);
+        uint8_t* out = reinterpret_cast<uint8_t*>(image->data) + static_cast<size_t>(y) * image->bytes_per_line;
+        if (!scaled && convert.Identity()) {
+            std::memcpy(out, in + static_cast<size_t>(from.left) * sourceBytes, static_cast<size_t>(width) * sourceBytes);
+            continue;
+        }
+        for (int x = 0; x < width; ++x) {
+            const int sx = scaled ? columns[x] : from.left + x;
+            uint32_t raw = 0;
+            if (sourceBytes == 4) std::memcpy(&raw, in + static_cast<size_t>(sx) * 4, 4);
+            else if (sourceBytes == 2) { uint16_t v; std::memcpy(&v, in + static_cast<size_t>(sx) * 2, 2); raw = v; }
+            else raw = in[sx];
+            const uint32_t value = convert(raw);
+            if (targetBytes == 4) std::memcpy(out + static_cast<size_t>(x) * 4, &value, 4);
+            else { const uint16_t v = static_cast<uint16_t>(value); std::memcpy(out + static_cast<size_t>(x) * 2, &v, 2); }
+        }
+    }
+}
+
+bool Presenter::RenderReady(int width, int height) {
+    if (!X().render || renderBroken_ || foreign_) return false;
+    XRenderPictFormat* format = XRenderFindVisualFormat(display_, visual_);
+    if (!format) {
+        renderBroken_ = true;
+        return false;
+    }
+    if (!targetPicture_) targetPicture_ = XRenderCreatePicture(display_, target_, format, 0, nullptr);
+    if (sourceWidth_ != width || sourceHeight_ != height) {
+        if (sourcePicture_) XRenderFreePicture(display_, sourcePicture_);
+        if (sourcePixmap_) XFreePixmap(display_, sourcePixmap_);
+        sourcePixmap_ = XCreatePixmap(display_, target_, width, height, depth_);
+        sourcePicture_ = XRenderCreatePicture(display_, sourcePixmap_, format, 0, nullptr);
+        XRenderSetPictureFilter(display_, sourcePicture_, const_cast<char*>(FilterNearest), nullptr, 0);
+        sourceWidth_ = width;
+        sourceHeight_ = height;
+        scaledWidth_ = scaledHeight_ = 0;
+    }
+    return true;
+}
+
+void Presenter::FreeRender() {
+    if (sourcePicture_) XRenderFreePicture(display_, sourcePicture_);
+    if (targetPicture_) XRenderFreePicture(display_, targetPicture_);
+    if (sourcePixmap_) XFreePixmap(display_, sourcePixmap_);
+    sourcePicture_ = targetPicture_ = 0;
+    sourcePixmap_ = 0;
+}
+
+void Presenter::Show(const PixelBuffer& picture, const Rect& from, const Rect& to) {
+    const int fw = from.Width(), fh = from.Height(), tw = to.Width(), th = to.Height();
+    if (fw <= 0 || fh <= 0 || tw <= 0 || th <= 0 || !gc_) return;
+    if (from.left < 0 || from.top < 0 || from.right > picture.width || from.bottom > picture.height) return;
+    if (foreign_) Trap();
+    const bool scaled = fw != tw || fh != th;
+    usedRender_ = false;
+    if (scaled && RenderReady(fw, fh)) {
+        if (Image* image = ImageFor(fw, fh)) {
+            Convert(picture, from, image->image, fw, fh);
+            Put(*image, sourcePixmap_, 0, 0, fw, fh);
+            if (scaledWidth_ != tw || scaledHeight_ != th) {
+                // Destination pixels map back onto the source by this matrix.
+                XTransform transform{{{XDoubleToFixed(static_cast<double>(fw) / tw), 0, 0},
+                                      {0, XDoubleToFixed(static_cast<double>(fh) / th), 0},
+                                      {0, 0, XDoubleToFixed(1)}}};
+                XRenderSetPictureTransform(display_, sourcePicture_, &transform);
+                scaledWidth_ = tw;
+                scaledHeight_ = th;
+            }
+            XRenderComposite(display_, PictOpSrc, sourcePicture_, None, targetPicture_, 0, 0, 0, 0, to.left, to.top,
+                             tw, th);
+            usedRender_ = true;
+        }
+    } else if (Image* image = ImageFor(tw, th)) {
+        Convert(picture, from, image->image, tw, th);
+        Put(*image, target_, to.left, to.top, tw, th);
+    }
+    if (foreign_) Untrap();
+}
+
+void Presenter::Fill(const Rect& area) {
+    if (!gc_ || area.Width() <= 0 || area.Height() <= 0) return;
+    if (foreign_) Trap();
+    XSetForeground(display_, gc_, 0);
+    XFillRectangle(display_, target_, gc_, area.left, area.top, static_cast<unsigned>(area.Width()),
+                   static_cast<unsigned>(area.Height()));
+    if (foreign_) Untrap();
+}
+
+}  // namespace plat::desktop

@@ -1,0 +1,85 @@
+// Puts pictures of the program's own pixels onto one X drawable: converted to
+// the drawable's visual, through MIT-SHM when the server offers it (two
+// images in turn, and never one the server is still reading), else through
+// XPutImage; scaled by the server (XRender, nearest pixel) when it can, else
+// in software with the same nearest-pixel rule as the software stretch.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrender.h>
+
+#include "platform/gdi/pixels.hpp"
+#include "platform/types.hpp"
+
+namespace plat::desktop {
+
+class Presenter {
+public:
+    // `foreign`: the drawable belongs to another program and may vanish at any
+    // moment; its errors are caught and ignored.
+    Presenter(Display* display, Drawable target, Visual* visual, int depth, bool foreign);
+    ~Presenter();
+    Presenter(const Presenter&) = delete;
+    Presenter& operator=(const Presenter&) = delete;
+
+    // Shows the block `from` of `picture` on the drawable's block `to`,
+    // scaled when their sizes differ. Empty blocks show nothing.
+    void Show(const PixelBuffer& picture, const Rect& from, const Rect& to);
+    // Paints `area` of the drawable black.
+    void Fill(const Rect& area);
+
+    // What the last Show used, for tests and benchmarks.
+    bool UsedShm() const { return usedShm_; }
+    bool UsedRender() const { return usedRender_; }
+
+    // A completion event arrived for segment `segment`: the server has done
+    // reading it. Called for every presenter.
+    void Completed(ShmSeg segment);
+
+private:
+    struct Image {
+        XImage* image = nullptr;
+        XShmSegmentInfo shm{};
+        bool isShm = false;
+        bool pending = false;  // the server may still be reading it
+    };
+    Image* ImageFor(int width, int height);
+    void FreeImages();
+    void WaitFor(Image& image);
+    void Put(Image& image, Drawable target, int x, int y, int width, int height);
+    void Convert(const PixelBuffer& picture, const Rect& from, XImage* image, int width, int height);
+    bool RenderReady(int width, int height);
+    void FreeRender();
+
+    Display* display_;
+    Drawable target_;
+    Visual* visual_;
+    int depth_;
+    bool foreign_;
+    GC gc_ = nullptr;
+    PixelBuffer layoutOnly_;  // no pixels: only the drawable's layout, for the converter
+    bool layoutUsable_ = false;
+    Image images_[2];
+    int next_ = 0;
+    int imageWidth_ = 0;
+    int imageHeight_ = 0;
+
+    Pixmap sourcePixmap_ = 0;
+    Picture sourcePicture_ = 0;
+    Picture targetPicture_ = 0;
+    int sourceWidth_ = 0;
+    int sourceHeight_ = 0;
+    int scaledWidth_ = 0;
+    int scaledHeight_ = 0;
+    bool renderBroken_ = false;
+
+    bool usedShm_ = false;
+    bool usedRender_ = false;
+};
+
+// The layout of a visual's pixels when the program's converter can write them
+// (16 or 32 bits a pixel, the machine's byte order); false otherwise.
+bool LayoutOfVisual(Display* display, Visual* visual, int depth, PixelLayout& layout);
+
+}  // namespace plat::desktop

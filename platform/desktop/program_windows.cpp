@@ -1,0 +1,218 @@
+// The program's windows on the screen: a GDK window each, full screen as an
+// override-redirect window over the root with the keyboard and the pointer
+// grabbed; the cursor over them.
+#include <X11/Xatom.h>
+
+#include <cstdio>
+
+#include "platform/desktop/gtk_loop.hpp"
+#include "platform/desktop/presenter.hpp"
+#include "platform/desktop/x11.hpp"
+#include "platform/system/encoding.hpp"
+#include "platform/window/window_backend.hpp"
+
+namespace plat::desktop {
+namespace {
+
+constexpr int kGrabTries = 20;         // for up to a second,
+constexpr unsigned kGrabPauseUs = 50000;  // as screen lockers retry
+
+// A frameless window over the whole screen the program sees.
+bool CoversScreen(WindowId window, const Rect& outer) {
+    const Point client = ClientOrigin(window);
+    return (wm::WindowStyle(window) & style::Popup) != 0 && client.x == outer.left && client.y == outer.top &&
+           outer.left <= 0 && outer.top <= 0 && outer.right >= GetSystemMetrics(Metric::CxScreen) &&
+           outer.bottom >= GetSystemMetrics(Metric::CyScreen);
+}
+
+void AskForFullScreenState(Window xid) {
+    Display* x = X().x;
+    const Atom state = XInternAtom(x, "_NET_WM_STATE", False);
+    Atom values[2] = {XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False), XInternAtom(x, "_NET_WM_STATE_ABOVE", False)};
+    XChangeProperty(x, xid, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(values), 2);
+}
+
+void Create(WindowId window, const Rect& outer) {
+    XState& x = X();
+    ShownWindow& shown = x.windows[window];
+    shown.fullScreen = CoversScreen(window, outer);
+    const Point origin = ClientOrigin(window);
+    const Rect client = GetClientRect(window);
+    GdkWindowAttr attributes{};
+    attributes.window_type = shown.fullScreen ? GDK_WINDOW_TEMP : GDK_WINDOW_TOPLEVEL;
+    attributes.wclass = GDK_INPUT_OUTPUT;
+    attributes.x = shown.fullScreen ? 0 : origin.x;
+    attributes.y = shown.fullScreen ? 0 : origin.y;
+    attributes.width = shown.fullScreen ? x.rootWidth : std::max(1, client.Width());
+    attributes.height = shown.fullScreen ? x.rootHeight : std::max(1, client.Height());
+    attributes.visual = gdk_x11_screen_lookup_visual(gdk_display_get_default_screen(x.gdk), XVisualIDFromVisual(x.visual));
+    attributes.event_mask = GDK_EXPOSURE_MASK | GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
+                            GDK_BUTTON_RELEASE_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
+                            GDK_FOCUS_CHANGE_MASK | GDK_STRUCTURE_MASK;
+    const std::string title = Cp932ToUtf8(wm::WindowTitle(window));
+    attributes.title = const_cast<char*>(title.c_str());
+    int mask = GDK_WA_X | GDK_WA_Y | GDK_WA_TITLE;
+    if (attributes.visual) mask |= GDK_WA_VISUAL;
+    shown.gdk = gdk_window_new(nullptr, &attributes, mask);
+    shown.xid = gdk_x11_window_get_xid(shown.gdk);
+    // Other processes of the program find this window by class and title.
+    std::string className = wm::WindowClassName(window);
+    XClassHint hint{className.data(), className.data()};
+    XSetClassHint(x.x, shown.xid, &hint);
+    XStoreName(x.x, shown.xid, wm::WindowTitle(window).c_str());
+    if (shown.fullScreen) AskForFullScreenState(shown.xid);
+    shown.presenter = std::make_unique<Presenter>(x.x, shown.xid, x.visual, x.depth, false);
+    ApplyCursor();
+}
+
+// The software cursor starts where the real one is.
+void TakeRealCursorPosition() {
+    Window rootBack = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    if (XQueryPointer(X().x, X().root, &rootBack, &child, &rx, &ry, &wx, &wy, &mask)) {
+        const Point p = ScreenToProgram(rx, ry);
+        wm::MoveCursorFromOutside(p.x, p.y);
+    }
+}
+
+}  // namespace
+
+ShownWindow* FullScreenWindow() {
+    for (auto& [id, shown] : X().windows)
+        if (shown.fullScreen && shown.mapped) return &shown;
+    return nullptr;
+}
+
+WindowId ProgramWindowOf(GdkWindow* gdk) {
+    if (gdk == nullptr) return 0;
+    for (const auto& [id, shown] : X().windows)
+        if (shown.gdk == gdk) return id;
+    return 0;
+}
+
+GdkWindow* GdkWindowOf(WindowId window) {
+    const auto it = X().windows.find(window);
+    return it == X().windows.end() ? nullptr : it->second.gdk;
+}
+
+void PlaceWindow(WindowId window, const Rect& outer) {
+    XState& x = X();
+    auto it = x.windows.find(window);
+    if (it == x.windows.end() || it->second.gdk == nullptr) {
+        Create(window, outer);
+        return;
+    }
+    ShownWindow& shown = it->second;
+    if (shown.fullScreen) return;  // it covers the root whatever the program's screen
+    const Point origin = ClientOrigin(window);
+    const Rect client = GetClientRect(window);
+    gdk_window_move_resize(shown.gdk, origin.x, origin.y, std::max(1, client.Width()), std::max(1, client.Height()));
+}
+
+void ShowOrHide(WindowId window, bool visible, bool iconic) {
+    auto it = X().windows.find(window);
+    if (it == X().windows.end()) return;
+    ShownWindow& shown = it->second;
+    const bool map = visible && !iconic;
+    if (map == shown.mapped) return;
+    if (map) {
+        gdk_window_show(shown.gdk);
+        shown.mapped = true;
+        shown.barsDirty = true;
+        X().presentWanted = true;
+        if (shown.fullScreen) {
+            XSync(X().x, False);
+            TakeRealCursorPosition();
+            if (X().boxesUp == 0) GrabFor(shown);
+        }
+    } else {
+        Ungrab(shown);
+        gdk_window_hide(shown.gdk);
+        shown.mapped = false;
+    }
+    XFlush(X().x);
+}
+
+void GrabFor(ShownWindow& shown) {
+    if (shown.grabbed || !shown.mapped) return;
+    GdkSeat* seat = gdk_display_get_default_seat(X().gdk);
+    for (int attempt = 0; attempt < kGrabTries; ++attempt) {
+        const GdkGrabStatus status =
+            gdk_seat_grab(seat, shown.gdk, static_cast<GdkSeatCapabilities>(GDK_SEAT_CAPABILITY_ALL_POINTING | GDK_SEAT_CAPABILITY_KEYBOARD),
+                          FALSE, nullptr, nullptr, nullptr, nullptr);
+        if (status == GDK_GRAB_SUCCESS) {
+            shown.grabbed = true;
+            return;
+        }
+        g_usleep(kGrabPauseUs);
+    }
+    std::fprintf(stderr, "tolvi: another program holds the keyboard or the pointer; running without a grab\n");
+}
+
+void Ungrab(ShownWindow& shown) {
+    if (!shown.grabbed) return;
+    gdk_seat_ungrab(gdk_display_get_default_seat(X().gdk));
+    shown.grabbed = false;
+}
+
+void ForgetWindow(WindowId window) {
+    auto it = X().windows.find(window);
+    if (it == X().windows.end()) return;
+    Ungrab(it->second);
+    it->second.presenter.reset();
+    if (it->second.gdk) gdk_window_destroy(it->second.gdk);
+    X().windows.erase(it);
+    XFlush(X().x);
+}
+
+void DropAllWindows() {
+    while (!X().windows.empty()) ForgetWindow(X().windows.begin()->first);
+    ApplyCursorClip(nullptr);
+}
+
+void ApplyCursor() {
+    XState& x = X();
+    const bool hidden = x.cursorCount < 0 || x.cursorShapeHidden;
+    if (hidden && !x.blankCursor) x.blankCursor = gdk_cursor_new_for_display(x.gdk, GDK_BLANK_CURSOR);
+    for (auto& [id, shown] : x.windows)
+        if (shown.gdk) gdk_window_set_cursor(shown.gdk, hidden ? x.blankCursor : nullptr);
+    XFlush(x.x);
+}
+
+// Four barriers along the rectangle's sides hold the pointer inside it.
+void ApplyCursorClip(const Rect* clip) {
+    XState& x = X();
+    if (!x.fixesBarriers) return;
+    for (PointerBarrier& barrier : x.barriers) {
+        if (barrier) XFixesDestroyPointerBarrier(x.x, barrier);
+        barrier = 0;
+    }
+    if (clip != nullptr) {
+        const Point a = ProgramToScreen(clip->left, clip->top);
+        const Point b = ProgramToScreen(clip->right - 1, clip->bottom - 1);
+        const int left = a.x, top = a.y, right = b.x + 1, bottom = b.y + 1;
+        x.barriers[0] = XFixesCreatePointerBarrier(x.x, x.root, left, top, right, top, BarrierPositiveY, 0, nullptr);
+        x.barriers[1] = XFixesCreatePointerBarrier(x.x, x.root, left, bottom, right, bottom, BarrierNegativeY, 0, nullptr);
+        x.barriers[2] = XFixesCreatePointerBarrier(x.x, x.root, left, top, left, bottom, BarrierPositiveX, 0, nullptr);
+        x.barriers[3] = XFixesCreatePointerBarrier(x.x, x.root, right, top, right, bottom, BarrierNegativeX, 0, nullptr);
+    }
+    XFlush(x.x);
+}
+
+void WarpCursor(Point position) {
+    const Point p = ProgramToScreen(position.x, position.y);
+    XWarpPointer(X().x, None, X().root, 0, 0, 0, 0, p.x, p.y);
+    XFlush(X().x);
+}
+
+void TransientParent(GtkWindow* dialog, WindowId owner) {
+    gtk_window_set_keep_above(dialog, TRUE);
+    gtk_window_set_position(dialog, GTK_WIN_POS_CENTER);
+    gtk_widget_realize(GTK_WIDGET(dialog));
+    GdkWindow* parent = GdkWindowOf(owner != 0 ? owner : wm::MainProgramWindow());
+    if (parent == nullptr) parent = GdkWindowOf(wm::MainProgramWindow());
+    if (parent != nullptr) gdk_window_set_transient_for(gtk_widget_get_window(GTK_WIDGET(dialog)), parent);
+}
+
+}  // namespace plat::desktop

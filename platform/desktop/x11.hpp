@@ -1,0 +1,123 @@
+// The desktop back end's own records and helpers, shared by its files.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xfixes.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/pixels.hpp"
+#include "platform/types.hpp"
+
+namespace plat::desktop {
+
+class Presenter;
+
+// A program window and what shows it on the screen.
+struct ShownWindow {
+    GdkWindow* gdk = nullptr;
+    Window xid = 0;
+    bool fullScreen = false;  // an override-redirect window over the whole root
+    bool mapped = false;
+    bool grabbed = false;
+    bool barsDirty = true;    // the margins beside a scaled picture need painting
+    std::unique_ptr<Presenter> presenter;
+};
+
+// Another program's window known to the service (a preview's host, or a
+// window found by class and title).
+struct OtherWindow {
+    bool host = false;  // we draw into it
+    int width = 0;
+    int height = 0;
+    std::unique_ptr<Presenter> presenter;
+};
+
+struct XState {
+    GdkDisplay* gdk = nullptr;
+    Display* x = nullptr;
+    int screen = 0;
+    Window root = 0;
+    int rootWidth = 0;
+    int rootHeight = 0;
+    Visual* visual = nullptr;
+    int depth = 0;
+    int bitsPerPixel = 0;       // of a ZPixmap image at `depth`
+    PixelLayout layout{};       // the visual's pixels, when 16 or 32 bits a pixel
+    bool layoutUsable = false;  // false: pixels go through XPutPixel
+    bool shm = false;           // MIT-SHM usable (same host, attach worked)
+    int shmCompletion = -1;     // the completion event's type
+    bool render = false;        // XRender can scale for us
+    bool fixesBarriers = false; // XFixes pointer barriers
+    bool noShmWanted = false;   // TOLVI_NO_SHM
+    bool noRenderWanted = false;// TOLVI_NO_RENDER
+
+    std::map<WindowId, ShownWindow> windows;
+    std::map<WindowId, OtherWindow> others;
+    int cursorCount = 0;
+    bool cursorShapeHidden = false;
+    GdkCursor* blankCursor = nullptr;
+    PointerBarrier barriers[4] = {};
+    int boxesUp = 0;           // message boxes and modal dialogs open
+    uint64_t presentedCount = 0;
+    bool presentWanted = false;
+    bool placingFromServer = false;  // a move the window manager made: not sent back
+};
+
+XState& X();
+// Opens GDK's X11 display (once) and fills the records. False with `error`.
+bool OpenDisplay(const std::vector<std::string>& environment, std::string& error);
+
+// Errors of the calls between Trap() and Untrap() are caught (BadWindow of a
+// window that vanished); Untrap returns whether one happened.
+void Trap();
+bool Untrap();
+
+// Real screen <-> the screen the program sees (the virtual mode's).
+Point ScreenToProgram(int x, int y);
+Point ProgramToScreen(int x, int y);
+// Where the program's picture of that size lands on the root, aspect kept.
+Rect FitOnScreen(int width, int height);
+
+// Windows (program_windows.cpp).
+void PlaceWindow(WindowId window, const Rect& outer);
+void ShowOrHide(WindowId window, bool visible, bool iconic);
+void ForgetWindow(WindowId window);
+void GrabFor(ShownWindow& shown);
+void Ungrab(ShownWindow& shown);
+void DropAllWindows();
+void ApplyCursor();
+void ApplyCursorClip(const Rect* clip);
+void WarpCursor(Point position);
+ShownWindow* FullScreenWindow();
+WindowId ProgramWindowOf(GdkWindow* gdk);
+
+// Input (input.cpp): an event of one of the program's windows.
+void HandleWindowEvent(WindowId window, const GdkEvent* event);
+
+// Other programs' windows (other_windows.cpp).
+bool AdoptOtherWindow(WindowId window);
+bool OtherWindowAlive(WindowId window);
+WindowId FindOtherWindow(const char* className, const char* title);
+void OtherWindowGone(Window xid);
+void OtherWindowResized(Window xid, int width, int height);
+
+// Presentation (present.cpp).
+void PresentIfChanged();
+void PresentNow();
+
+// Boxes (boxes.cpp).
+int ShowMessageBox(WindowId owner, const char* text, const char* title, uint32_t styleBits);
+
+// The desktop's picture (capture.cpp).
+bool CaptureRoot(PixelBuffer& into, int& depth, std::string& error);
+
+}  // namespace plat::desktop

@@ -1,0 +1,101 @@
+// A small X client the desktop end-to-end tests drive:
+//   xtool root PICTURE     sets PICTURE (any format gdk-pixbuf reads) as the root window's picture
+//   xtool window WxH NAME  makes a mapped window of that size, prints its id, lives until killed
+//                          or until the window is destroyed
+//   xtool grab             holds the keyboard and pointer grabbed until killed
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+int SetRoot(Display* x, const char* path) {
+    GError* error = nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path, &error);
+    if (!pixbuf) {
+        std::fprintf(stderr, "xtool: %s: %s\n", path, error ? error->message : "unreadable");
+        return 1;
+    }
+    const int screen = DefaultScreen(x);
+    const Window root = RootWindow(x, screen);
+    const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    Visual* visual = DefaultVisual(x, screen);
+    const int depth = DefaultDepth(x, screen);
+    XImage* image = XCreateImage(x, visual, depth, ZPixmap, 0, nullptr, width, height, 32, 0);
+    image->data = static_cast<char*>(std::calloc(image->bytes_per_line, height));
+    auto place = [](unsigned long mask, unsigned value) {
+        int shift = 0, bits = 0;
+        while (mask && !(mask & 1)) { mask >>= 1; ++shift; }
+        while (mask & 1) { mask >>= 1; ++bits; }
+        return static_cast<unsigned long>(value >> (8 - bits)) << shift;
+    };
+    for (int py = 0; py < height; ++py)
+        for (int px = 0; px < width; ++px) {
+            const guchar* p = pixels + py * stride + px * channels;
+            XPutPixel(image, px, py, place(visual->red_mask, p[0]) | place(visual->green_mask, p[1]) |
+                                         place(visual->blue_mask, p[2]));
+        }
+    const Pixmap pixmap = XCreatePixmap(x, root, width, height, depth);
+    GC gc = XCreateGC(x, pixmap, 0, nullptr);
+    XPutImage(x, pixmap, gc, image, 0, 0, 0, 0, width, height);
+    XSetWindowBackgroundPixmap(x, root, pixmap);
+    XClearWindow(x, root);
+    // The picture stays when this client leaves.
+    XSetCloseDownMode(x, RetainPermanent);
+    XSync(x, False);
+    return 0;
+}
+
+int MakeWindow(Display* x, const char* size, const char* name) {
+    int width = 0, height = 0;
+    if (std::sscanf(size, "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) return 2;
+    const int screen = DefaultScreen(x);
+    const Window window = XCreateSimpleWindow(x, RootWindow(x, screen), 50, 40, width, height, 0, 0,
+                                              0x336699);
+    XStoreName(x, window, name);
+    XClassHint hint{const_cast<char*>("xtool"), const_cast<char*>("Xtool")};
+    XSetClassHint(x, window, &hint);
+    XSelectInput(x, window, StructureNotifyMask);
+    XMapWindow(x, window);
+    XSync(x, False);
+    std::printf("%lu\n", window);
+    std::fflush(stdout);
+    for (;;) {
+        XEvent event;
+        XNextEvent(x, &event);
+        if (event.type == DestroyNotify && event.xdestroywindow.window == window) return 0;
+    }
+}
+
+int Grab(Display* x) {
+    const Window root = DefaultRootWindow(x);
+    const bool keyboard = XGrabKeyboard(x, root, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    const bool pointer = XGrabPointer(x, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                                      CurrentTime) == GrabSuccess;
+    std::printf("%s\n", keyboard && pointer ? "grabbed" : "not grabbed");
+    std::fflush(stdout);
+    for (;;) pause();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    Display* x = XOpenDisplay(nullptr);
+    if (!x) {
+        std::fprintf(stderr, "xtool: no display\n");
+        return 1;
+    }
+    if (std::strcmp(argv[1], "root") == 0 && argc == 3) return SetRoot(x, argv[2]);
+    if (std::strcmp(argv[1], "window") == 0 && argc == 4) return MakeWindow(x, argv[2], argv[3]);
+    if (std::strcmp(argv[1], "grab") == 0) return Grab(x);
+    return 2;
+}
