@@ -321,14 +321,33 @@ TEST_F(RunTest, TheWinIniPathIsHandedOn) {
 
 TEST_F(RunTest, StartBackendReadsTheProcessEnvironment) {
     setenv("TOLVI_SCREEN", "320x240x16", 1);
-    setenv("TOLVI_BACKEND", "desktop", 1);
+    setenv("TOLVI_BACKEND", "headless", 1);
     EXPECT_EQ(StartBackend(), BackendKind::Headless);
     unsetenv("TOLVI_SCREEN");
     unsetenv("TOLVI_BACKEND");
     EXPECT_EQ(CurrentBackend(), BackendKind::Headless);
     EXPECT_EQ(Screen().desktop.width, 320);
-    EXPECT_TRUE(headless::Complaints().empty()) << "a desktop request is a note, not a complaint";
+    EXPECT_TRUE(headless::Complaints().empty());
     FinishBackend(0);
+}
+
+TEST_F(RunTest, WithoutADisplayTheRunIsHeadlessWithANoteUnlessTheDesktopIsDemanded) {
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display != nullptr ? display : "";
+    unsetenv("DISPLAY");
+    unsetenv("TOLVI_BACKEND");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(StartBackend(), BackendKind::Headless);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "tolvi: no display; running headless\n");
+    FinishBackend(0);
+    EXPECT_EXIT(
+        {
+            setenv("TOLVI_BACKEND", "desktop", 1);
+            StartBackend();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "TOLVI_BACKEND=desktop: cannot open the X display");
+    if (display != nullptr) setenv("DISPLAY", saved.c_str(), 1);
 }
 
 }  // namespace
