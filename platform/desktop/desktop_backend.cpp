@@ -11,6 +11,7 @@
 #include "platform/gdi/screen.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/system/clock.hpp"
+#include "platform/system/termination.hpp"
 #include "platform/window/window_backend.hpp"
 
 namespace plat::desktop {
@@ -35,11 +36,19 @@ class DesktopBackend final : public WindowBackend {
 public:
     void Pump(bool block) override {
         for (int i = 0; i < kEventsPerPump && g_main_context_pending(nullptr); ++i) Iterate(false);
+        CloseOnTermination();
         PresentIfChanged();
         while (block && wm::QueueEmpty()) {
             Iterate(true);
+            CloseOnTermination();
             PresentIfChanged();
         }
+    }
+
+    // SIGTERM or SIGINT: the run ends through its usual exit path.
+    static void CloseOnTermination() {
+        if (!TakeTermination()) return;
+        if (const WindowId main = wm::MainProgramWindow()) PostMessage(main, msg::Close, 0, 0);
     }
 
     int ShowBox(WindowId owner, const char* text, const char* title, uint32_t styleBits) override {

@@ -58,6 +58,16 @@ start_saver() {
   spid=$!
 }
 
+# Waits (20 s at most) until the saver's window is on the screen.
+wait_shown() {
+  for _ in $(seq 400); do
+    xwininfo -name tolvi 2>/dev/null | grep -q IsViewable && return 0
+    kill -0 "$spid" 2>/dev/null || fail "the saver ended before its window was shown"
+    sleep 0.05
+  done
+  fail "the saver's window did not appear"
+}
+
 # wait_saver SECONDS: waits that long at most for the program; its exit code
 # in $rc (124 when it did not end, and it is then stopped).
 wait_saver() {

@@ -17,6 +17,7 @@ convert "$work/headless.png" -scale 200% -background black -gravity center -exte
 for way in render software; do
   if [ "$way" = software ]; then export TOLVI_NO_RENDER=1; fi
   start_saver "$way" /s
+  wait_shown
   sleep 2.5
   import -window root "$work/$way.png"
   xdotool key Escape

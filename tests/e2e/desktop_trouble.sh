@@ -24,8 +24,8 @@ for _ in $(seq 150); do
     sleep 0.3
     continue
   fi
-  # Answered, and no further box for a second.
-  [ "$answered" -gt 0 ] && quiet=$((quiet + 1)) && [ "$quiet" -ge 10 ] && break
+  # Answered, and no further box for three seconds.
+  [ "$answered" -gt 0 ] && quiet=$((quiet + 1)) && [ "$quiet" -ge 30 ] && break
   sleep 0.1
 done
 [ "$answered" -gt 0 ] || fail "no error box appeared"
@@ -43,15 +43,20 @@ wait_saver 2
 rm "$work/tolvi_L.bmp"
 echo "the error box came above the saver and the run went on after it"
 
-# Another client holds the keyboard and the pointer for half a second.
+# Another client holds the keyboard and the pointer while the saver's window
+# appears; it lets go a moment later and the saver, retrying, takes them.
 "$xtool" grab >"$work/grab.out" &
 grabber=$!
 for _ in $(seq 50); do [ -s "$work/grab.out" ] && break; sleep 0.05; done
 grep -q '^grabbed$' "$work/grab.out" || fail "the grabbing client got no grab"
 start_saver grab /s
-sleep 0.5
+wait_shown
+sleep 0.3
 kill "$grabber"; wait "$grabber" 2>/dev/null || true
-sleep 2
+sleep 1
+timeout 5 "$xtool" grab >"$work/grab2.out" || true
+grep -q '^not grabbed$' "$work/grab2.out" || fail "the saver did not take the grab once it was free"
+grep -q 'without a grab' "$work/grab.err" && fail "the saver gave up on the grab"
 xdotool key Escape
 wait_saver 2
 [ "$rc" -eq 0 ] || fail "with the grab held at its start, Escape did not end the saver (exit code $rc)"
@@ -61,7 +66,8 @@ echo "a grab held by another client at the start did not stop the saver"
 printf '[tolvi]\nSNOWNUM=7\n' >"$work/tolvi.ini"
 before=$(sha256sum <"$work/tolvi.ini")
 start_saver lost /s
-sleep 2
+wait_shown
+sleep 1
 kill -9 "$xpid"; wait "$xpid" 2>/dev/null || true
 xpid=""
 wait_saver 3

@@ -2,7 +2,8 @@
 //   xtool root PICTURE     sets PICTURE (any format gdk-pixbuf reads) as the root window's picture
 //   xtool window WxH NAME  makes a mapped window of that size, prints its id, lives until killed
 //                          or until the window is destroyed
-//   xtool grab             holds the keyboard and pointer grabbed until killed
+//   xtool grab             holds the keyboard and pointer grabbed until killed (1 at once when
+//                          another client holds them)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -82,6 +83,7 @@ int Grab(Display* x) {
                                       CurrentTime) == GrabSuccess;
     std::printf("%s\n", keyboard && pointer ? "grabbed" : "not grabbed");
     std::fflush(stdout);
+    if (!keyboard || !pointer) return 1;
     for (;;) pause();
 }
 
