@@ -142,7 +142,7 @@ WindowId FindOtherWindow(const char* className, const char* title) {
         if (cls.empty() && className != nullptr) continue;
         if (className != nullptr && strcasecmp(cls.c_str(), className) != 0) continue;
         const std::string name = TitleOf(xid);
-        if (title != nullptr && name != title) continue;
+        if (title != nullptr && strcasecmp(name.c_str(), title) != 0) continue;
         match = xid;
         matchClass = cls;
         matchTitle = name;
