@@ -68,6 +68,18 @@ wait_shown() {
   fail "the saver's window did not appear"
 }
 
+# Waits (20 s at most) until the saver has its window and draws into it:
+# the screen no longer shows the desktop as it was.
+wait_drawing() {
+  wait_shown
+  for _ in $(seq 100); do
+    import -window root "$work/now.png"
+    [ "$(differing "$work/root.png" "$work/now.png")" -gt 1000 ] && return 0
+    sleep 0.2
+  done
+  fail "the saver does not draw"
+}
+
 # wait_saver SECONDS: waits that long at most for the program; its exit code
 # in $rc (124 when it did not end, and it is then stopped).
 wait_saver() {
@@ -87,4 +99,4 @@ wait_saver() {
 }
 
 # Number of pixels that differ between two pictures.
-differing() { compare -metric AE "$1" "$2" null: 2>&1 | sed 's/ .*//' || true; }
+differing() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{ printf "%d\n", $1 }' || true; }

@@ -41,8 +41,7 @@ done
 # The defaults (640 x 480 in 16 bits, scaled); three mouse moves end it quickly.
 rm -f "$work/tolvi.ini"
 start_saver mouse /s
-wait_shown
-sleep 1
+wait_drawing
 xdotool mousemove 100 100; sleep 0.1; xdotool mousemove 200 150; sleep 0.1; xdotool mousemove 300 200
 wait_saver 1
 [ "$rc" -eq 0 ] || fail "three mouse moves: exit code $rc (124: it did not end within a second)"
@@ -51,8 +50,7 @@ wait_saver 1
 # No mouse check: moves leave it running; Escape ends it even without the key check.
 printf '[tolvi]\nCHECKMOUSE=0\nCHECKKEYBOARD=0\n' >"$work/tolvi.ini"
 start_saver nomouse /s
-wait_shown
-sleep 1
+wait_drawing
 for x in 100 200 300 400 500; do xdotool mousemove $x 100; sleep 0.1; done
 sleep 0.5
 kill -0 "$spid" 2>/dev/null || fail "CHECKMOUSE=0: mouse moves ended the saver"
@@ -65,8 +63,7 @@ wait_saver 2
 
 # Alt+F4 closes it, key check or not.
 start_saver altf4 /s
-wait_shown
-sleep 1
+wait_drawing
 xdotool key alt+F4
 wait_saver 2
 [ "$rc" -eq 0 ] || fail "Alt+F4 did not end the saver (exit code $rc)"

@@ -53,7 +53,7 @@ start_saver grab /s
 wait_shown
 sleep 0.3
 kill "$grabber"; wait "$grabber" 2>/dev/null || true
-sleep 1
+wait_drawing
 timeout 5 "$xtool" grab >"$work/grab2.out" || true
 grep -q '^not grabbed$' "$work/grab2.out" || fail "the saver did not take the grab once it was free"
 grep -q 'without a grab' "$work/grab.err" && fail "the saver gave up on the grab"
@@ -66,8 +66,7 @@ echo "a grab held by another client at the start did not stop the saver"
 printf '[tolvi]\nSNOWNUM=7\n' >"$work/tolvi.ini"
 before=$(sha256sum <"$work/tolvi.ini")
 start_saver lost /s
-wait_shown
-sleep 1
+wait_drawing
 kill -9 "$xpid"; wait "$xpid" 2>/dev/null || true
 xpid=""
 wait_saver 3
