@@ -78,10 +78,15 @@ void Presenter::FreeImages() {
     imageWidth_ = imageHeight_ = 0;
 }
 
+// Once the server has answered a round trip it has done with every put
+// before it; its completion event, if one comes at all (a put into a window
+// that vanished sends none), is then already here to be taken.
 void Presenter::WaitFor(Image& image) {
     if (!image.pending) return;
+    XSync(display_, False);
     XEvent event;
-    XIfEvent(display_, &event, IsCompletion, reinterpret_cast<XPointer>(&image.shm.shmseg));
+    while (XCheckIfEvent(display_, &event, IsCompletion, reinterpret_cast<XPointer>(&image.shm.shmseg))) {
+    }
     image.pending = false;
 }
 

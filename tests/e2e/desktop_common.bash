@@ -80,6 +80,18 @@ wait_drawing() {
   fail "the saver does not draw"
 }
 
+# shows PICTURE SHOT: waits (20 s at most) until the screen shows PICTURE
+# exactly (the fade-in takes its time on a busy machine); the last
+# screenshot is left in SHOT. Answers 1 when it never does.
+shows() {
+  for _ in $(seq 40); do
+    import -window root "$2"
+    [ "$(differing "$1" "$2")" = "0" ] && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
 # wait_saver SECONDS: waits that long at most for the program; its exit code
 # in $rc (124 when it did not end, and it is then stopped).
 wait_saver() {

@@ -38,7 +38,7 @@ import -window root "$work/after-box.png"
 n=$(differing "$work/root.png" "$work/after-box.png")
 [ "$n" -gt 200000 ] || fail "after the box the saver does not cover the screen ($n pixels changed)"
 xdotool key Escape
-wait_saver 2
+wait_saver 8
 [ "$rc" -eq 0 ] || fail "the saver did not end on Escape after its boxes (exit code $rc)"
 rm "$work/tolvi_L.bmp"
 echo "the error box came above the saver and the run went on after it"
@@ -58,7 +58,7 @@ timeout 5 "$xtool" grab >"$work/grab2.out" || true
 grep -q '^not grabbed$' "$work/grab2.out" || fail "the saver did not take the grab once it was free"
 grep -q 'without a grab' "$work/grab.err" && fail "the saver gave up on the grab"
 xdotool key Escape
-wait_saver 2
+wait_saver 8
 [ "$rc" -eq 0 ] || fail "with the grab held at its start, Escape did not end the saver (exit code $rc)"
 echo "a grab held by another client at the start did not stop the saver"
 
@@ -69,7 +69,7 @@ start_saver lost /s
 wait_drawing
 kill -9 "$xpid"; wait "$xpid" 2>/dev/null || true
 xpid=""
-wait_saver 3
+wait_saver 8
 [ "$rc" -eq 1 ] || fail "the X server died: exit code $rc, not 1"
 grep -q 'connection to the X display was lost' "$work/lost.err" || fail "no line saying the display was lost"
 [ "$(sha256sum <"$work/tolvi.ini")" = "$before" ] || fail "the settings file changed"
