@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/desktop/compressor_dialog.hpp"
 #include "platform/desktop/desktop.hpp"
 #include "platform/desktop/geometry.hpp"
 #include "platform/desktop/gtk_loop.hpp"
@@ -158,6 +159,7 @@ bool Start(const std::vector<std::string>& environment, std::string& error) {
     gRun = RunRecord{};
     SetWindowBackend(&gBackend);
     SetClock(nullptr);
+    UseCompressorDialog();
     XState& x = X();
     PixelBuffer picture;
     int depth = 32;
