@@ -3,6 +3,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/desktop/x11.hpp"
@@ -10,9 +11,9 @@
 namespace plat::desktop {
 namespace {
 
-XImage* ShmCapture(XShmSegmentInfo& segment) {
+XImage* ShmCapture(XShmSegmentInfo& segment, const Rect& area) {
     XState& x = X();
-    XImage* image = XShmCreateImage(x.x, x.visual, x.depth, ZPixmap, nullptr, &segment, x.rootWidth, x.rootHeight);
+    XImage* image = XShmCreateImage(x.x, x.visual, x.depth, ZPixmap, nullptr, &segment, area.Width(), area.Height());
     if (!image) return nullptr;
     segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * image->height, IPC_CREAT | 0600);
     if (segment.shmid < 0) {
@@ -32,7 +33,7 @@ XImage* ShmCapture(XShmSegmentInfo& segment) {
     bool ok = !Untrap();
     if (ok) {
         Trap();
-        XShmGetImage(x.x, x.root, image, 0, 0, AllPlanes);
+        XShmGetImage(x.x, x.root, image, area.left, area.top, AllPlanes);
         ok = !Untrap();
         XShmDetach(x.x, &segment);
         XSync(x.x, False);
@@ -54,18 +55,24 @@ bool CaptureRoot(PixelBuffer& into, int& depth, std::string& error) {
     // A 24-bit screen keeps four bytes a pixel, as the program's 32-bit desktop does.
     depth = x.depth == 24 ? 32 : x.depth <= 8 ? 8 : x.depth <= 16 ? 16 : 32;
     const PixelLayout target = depth == 16 ? kLayout565 : kLayoutX8R8G8B8;
-    if (!into.Allocate(x.rootWidth, x.rootHeight, target)) {
+    if (!into.Allocate(x.screenWidth, x.screenHeight, target)) {
         error = "the desktop is too large";
         return false;
     }
     if (depth == 8) return true;  // a palette screen: the program refuses it anyway
+    // The part of the root under the program's screen (all of it, but for a
+    // hack's window reaching past the root).
+    const Rect area{std::max(0, x.screenX), std::max(0, x.screenY), std::min(x.rootWidth, x.screenX + x.screenWidth),
+                    std::min(x.rootHeight, x.screenY + x.screenHeight)};
+    if (area.Width() <= 0 || area.Height() <= 0) return true;
+    const int offsetX = area.left - x.screenX, offsetY = area.top - x.screenY;
 
     XShmSegmentInfo segment{};
-    XImage* image = x.shm ? ShmCapture(segment) : nullptr;
+    XImage* image = x.shm ? ShmCapture(segment, area) : nullptr;
     const bool shared = image != nullptr;
     if (!image) {
         Trap();
-        image = XGetImage(x.x, x.root, 0, 0, x.rootWidth, x.rootHeight, AllPlanes, ZPixmap);
+        image = XGetImage(x.x, x.root, area.left, area.top, area.Width(), area.Height(), AllPlanes, ZPixmap);
         if (Untrap() && image) {
             XDestroyImage(image);
             image = nullptr;
@@ -78,14 +85,15 @@ bool CaptureRoot(PixelBuffer& into, int& depth, std::string& error) {
     PixelBuffer source;  // the image's layout, for the converter
     if (x.layoutUsable) source.layout = x.layout;
     const PixelConverter convert(source, into);
-    for (int y = 0; y < x.rootHeight; ++y) {
-        uint8_t* out = into.Row(y);
+    const int bytes = into.BytesPerPixel();
+    for (int y = 0; y < area.Height(); ++y) {
+        uint8_t* out = into.Row(y + offsetY) + static_cast<size_t>(offsetX) * bytes;
         const uint8_t* in = reinterpret_cast<const uint8_t*>(image->data) + static_cast<size_t>(y) * image->bytes_per_line;
         if (x.layoutUsable && convert.Identity()) {
-            std::memcpy(out, in, static_cast<size_t>(x.rootWidth) * into.BytesPerPixel());
+            std::memcpy(out, in, static_cast<size_t>(area.Width()) * bytes);
             continue;
         }
-        for (int px = 0; px < x.rootWidth; ++px) {
+        for (int px = 0; px < area.Width(); ++px) {
             uint32_t value;
             if (x.layoutUsable) {
                 uint32_t raw = 0;

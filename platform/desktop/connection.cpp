@@ -13,6 +13,7 @@
 #include "platform/desktop/presenter.hpp"
 #include "platform/desktop/x11.hpp"
 #include "platform/gdi/screen.hpp"
+#include "platform/window/window.hpp"
 
 namespace plat::desktop {
 namespace {
@@ -36,7 +37,20 @@ GdkFilterReturn OnXEvent(GdkXEvent* raw, GdkEvent*, gpointer) {
             if (other.presenter) other.presenter->Completed(segment);
         return GDK_FILTER_REMOVE;
     }
-    if (event->type == DestroyNotify) OtherWindowGone(event->xdestroywindow.window);
+    if (event->type == DestroyNotify) {
+        OtherWindowGone(event->xdestroywindow.window);
+        // A hack run ends with the window it draws into.
+        if (x.hackTarget != 0 && event->xdestroywindow.window == x.hackTarget) {
+            x.hackTarget = 0;
+            for (auto& [id, shown] : x.windows) {
+                if (shown.xid == event->xdestroywindow.window) {
+                    shown.presenter.reset();
+                    shown.mapped = false;
+                    PostMessage(id, msg::Close, 0, 0);
+                }
+            }
+        }
+    }
     if (event->type == ConfigureNotify)
         OtherWindowResized(event->xconfigure.window, event->xconfigure.width, event->xconfigure.height);
     return GDK_FILTER_CONTINUE;
@@ -88,6 +102,8 @@ bool OpenDisplay(const std::vector<std::string>& environment, std::string& error
     x.root = RootWindow(x.x, x.screen);
     x.rootWidth = DisplayWidth(x.x, x.screen);
     x.rootHeight = DisplayHeight(x.x, x.screen);
+    x.screenWidth = x.rootWidth;
+    x.screenHeight = x.rootHeight;
     x.visual = DefaultVisual(x.x, x.screen);
     x.depth = DefaultDepth(x.x, x.screen);
     x.layoutUsable = LayoutOfVisual(x.x, x.visual, x.depth, x.layout);
@@ -108,7 +124,7 @@ bool OpenDisplay(const std::vector<std::string>& environment, std::string& error
     return true;
 }
 
-Rect FitOnScreen(int width, int height) { return FitInside(width, height, X().rootWidth, X().rootHeight); }
+Rect FitOnScreen(int width, int height) { return FitInside(width, height, X().screenWidth, X().screenHeight); }
 
 // While a display mode is set the program sees a screen of the mode's size,
 // shown scaled on the real one.

@@ -1,5 +1,6 @@
 // The desktop back end as the window service sees it, its start and end,
 // and the presentation of what the program put on show.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,6 +13,7 @@
 #include "platform/gdi/screen.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/system/clock.hpp"
+#include "platform/system/hack_mode.hpp"
 #include "platform/system/termination.hpp"
 #include "platform/window/window_backend.hpp"
 
@@ -120,7 +122,7 @@ void PresentNow() {
             const Rect fit = FitOnScreen(picture->width, picture->height);
             if (shown.barsDirty) {
                 Rect margins[4];
-                Margins(fit, x.rootWidth, x.rootHeight, margins);
+                Margins(fit, x.screenWidth, x.screenHeight, margins);
                 for (const Rect& margin : margins) shown.presenter->Fill(margin);
                 shown.barsDirty = false;
             }
@@ -146,6 +148,46 @@ void PresentNow() {
     XFlush(x.x);
 }
 
+namespace {
+
+// A hack run draws into the window xscreensaver names (or the root), at its
+// size; one of its own is an ordinary window of 800 x 600.
+bool TakeHackTarget(std::string& error) {
+    XState& x = X();
+    const HackRun* hack = CurrentHackRun();
+    if (hack == nullptr) return true;
+    x.hack = true;
+    if (hack->target == HackRun::Target::OwnWindow) {
+        x.screenWidth = std::min(800, x.rootWidth);
+        x.screenHeight = std::min(600, x.rootHeight);
+        return true;
+    }
+    const Window target = hack->target == HackRun::Target::Root ? x.root : static_cast<Window>(hack->window);
+    XWindowAttributes attributes{};
+    Trap();
+    const Status got = XGetWindowAttributes(x.x, target, &attributes);
+    int rx = 0, ry = 0;
+    Window child = 0;
+    if (got) XTranslateCoordinates(x.x, target, x.root, 0, 0, &rx, &ry, &child);
+    if (target != x.root && got) XSelectInput(x.x, target, StructureNotifyMask);
+    if (Untrap() || !got || attributes.width <= 0 || attributes.height <= 0) {
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%lx", static_cast<unsigned long>(target));
+        error = std::string("the window to draw into (") + id + ") is not there";
+        return false;
+    }
+    x.hackTarget = target;
+    x.hackVisual = attributes.visual;
+    x.hackDepth = attributes.depth;
+    x.screenX = rx;
+    x.screenY = ry;
+    x.screenWidth = attributes.width;
+    x.screenHeight = attributes.height;
+    return true;
+}
+
+}  // namespace
+
 bool DisplayNamed() {
     const char* name = std::getenv("DISPLAY");
     return name != nullptr && *name != '\0';
@@ -155,6 +197,7 @@ bool Start(const std::vector<std::string>& environment, std::string& error) {
     if (!OpenDisplay(environment, error)) return false;
     // The run controls shared with the headless back end (seed, win.ini,
     // trace, snapshot, frame limit); the screen, the clock and the input are ours.
+    if (!TakeHackTarget(error)) return false;
     headless::Start(environment);
     gRun = RunRecord{};
     SetWindowBackend(&gBackend);
@@ -167,7 +210,7 @@ bool Start(const std::vector<std::string>& environment, std::string& error) {
         std::fprintf(stderr, "tolvi: %s; the desktop shows black\n", error.c_str());
         error.clear();
     }
-    ResetScreen(x.rootWidth, x.rootHeight, depth);
+    ResetScreen(x.screenWidth, x.screenHeight, depth);
     if (!picture.bytes.empty()) Screen().desktop = std::move(picture);
     NotePresented(nullptr);
     x.presentedCount = PresentationCount();

@@ -70,8 +70,8 @@ void HandleWindowEvent(WindowId window, const GdkEvent* event) {
     auto it = x.windows.find(window);
     if (it == x.windows.end()) return;
     ShownWindow& shown = it->second;
-    // While a modal box is up its owner takes no input.
-    const bool input = x.boxesUp == 0;
+    // While a modal box is up its owner takes no input; a hack run takes none.
+    const bool input = x.boxesUp == 0 && !x.hack;
     switch (event->type) {
     case GDK_MOTION_NOTIFY:
         if (input) Motion(event->motion.x_root, event->motion.y_root);

@@ -195,6 +195,25 @@ void Presenter::Convert(const PixelBuffer& picture, const Rect& from, XImage* im
     }
     const PixelConverter convert(picture, layoutOnly_);
     const int targetBytes = layoutOnly_.layout.bitsPerPixel / 8;
+    if (sourceBytes == 2 && targetBytes == 4) {
+        // Every 16-bit value once in a table: one load a pixel.
+        if (wide_.empty() || !(wideFrom_ == picture.layout)) {
+            wide_.resize(65536);
+            for (uint32_t v = 0; v < 65536; ++v) wide_[v] = convert(v);
+            wideFrom_ = picture.layout;
+        }
+        for (int y = 0; y < height; ++y) {
+            const int sy = from.top + (scaled ? NearestSource(y, height, fh) : y);
+            const uint16_t* in = reinterpret_cast<const uint16_t*>(picture.Row(sy));
+            uint32_t* out = reinterpret_cast<uint32_t*>(image->data + static_cast<size_t>(y) * image->bytes_per_line);
+            if (scaled) {
+                for (int x = 0; x < width; ++x) out[x] = wide_[in[columns[x]]];
+            } else {
+                for (int x = 0; x < width; ++x) out[x] = wide_[in[from.left + x]];
+            }
+        }
+        return;
+    }
     for (int y = 0; y < height; ++y) {
         const int sy = from.top + (scaled ? NearestSource(y, height, fh) : y);
         const uint8_t* in = picture.Row(sy);

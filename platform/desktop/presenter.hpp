@@ -9,6 +9,9 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrender.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/gdi/pixels.hpp"
 #include "platform/types.hpp"
 
@@ -60,6 +63,8 @@ private:
     GC gc_ = nullptr;
     PixelBuffer layoutOnly_;  // no pixels: only the drawable's layout, for the converter
     bool layoutUsable_ = false;
+    std::vector<uint32_t> wide_;  // 16-bit values of `wideFrom_` as the drawable's 32-bit pixels
+    PixelLayout wideFrom_{};
     Image images_[2];
     int next_ = 0;
     int imageWidth_ = 0;

@@ -36,15 +36,23 @@ void Create(WindowId window, const Rect& outer) {
     XState& x = X();
     ShownWindow& shown = x.windows[window];
     shown.fullScreen = CoversScreen(window, outer);
+    shown.grabs = !x.hack;
+    if (shown.fullScreen && x.hackTarget != 0) {
+        // A hack run's screen is another program's window: drawn into, nothing more.
+        shown.xid = x.hackTarget;
+        shown.presenter = std::make_unique<Presenter>(x.x, shown.xid, x.hackVisual, x.hackDepth, true);
+        return;
+    }
+    const bool ownHackWindow = shown.fullScreen && x.hack;
     const Point origin = ClientOrigin(window);
     const Rect client = GetClientRect(window);
     GdkWindowAttr attributes{};
-    attributes.window_type = shown.fullScreen ? GDK_WINDOW_TEMP : GDK_WINDOW_TOPLEVEL;
+    attributes.window_type = shown.fullScreen && !ownHackWindow ? GDK_WINDOW_TEMP : GDK_WINDOW_TOPLEVEL;
     attributes.wclass = GDK_INPUT_OUTPUT;
     attributes.x = shown.fullScreen ? 0 : origin.x;
     attributes.y = shown.fullScreen ? 0 : origin.y;
-    attributes.width = shown.fullScreen ? x.rootWidth : std::max(1, client.Width());
-    attributes.height = shown.fullScreen ? x.rootHeight : std::max(1, client.Height());
+    attributes.width = shown.fullScreen ? x.screenWidth : std::max(1, client.Width());
+    attributes.height = shown.fullScreen ? x.screenHeight : std::max(1, client.Height());
     attributes.visual = gdk_x11_screen_lookup_visual(gdk_display_get_default_screen(x.gdk), XVisualIDFromVisual(x.visual));
     attributes.event_mask = GDK_EXPOSURE_MASK | GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
                             GDK_BUTTON_RELEASE_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
@@ -55,12 +63,14 @@ void Create(WindowId window, const Rect& outer) {
     if (attributes.visual) mask |= GDK_WA_VISUAL;
     shown.gdk = gdk_window_new(nullptr, &attributes, mask);
     shown.xid = gdk_x11_window_get_xid(shown.gdk);
+    // Every move counts (the saver ends on the third): GDK must not merge them.
+    gdk_window_set_event_compression(shown.gdk, FALSE);
     // Other processes of the program find this window by class and title.
     std::string className = wm::WindowClassName(window);
     XClassHint hint{className.data(), className.data()};
     XSetClassHint(x.x, shown.xid, &hint);
     XStoreName(x.x, shown.xid, wm::WindowTitle(window).c_str());
-    if (shown.fullScreen) AskForFullScreenState(shown.xid);
+    if (shown.fullScreen && !ownHackWindow) AskForFullScreenState(shown.xid);
     shown.presenter = std::make_unique<Presenter>(x.x, shown.xid, x.visual, x.depth, false);
     ApplyCursor();
 }
@@ -116,12 +126,17 @@ void ShowOrHide(WindowId window, bool visible, bool iconic) {
     ShownWindow& shown = it->second;
     const bool map = visible && !iconic;
     if (map == shown.mapped) return;
+    if (shown.gdk == nullptr) {  // a hack run's target: shown as it is
+        shown.mapped = map;
+        X().presentWanted = true;
+        return;
+    }
     if (map) {
         gdk_window_show(shown.gdk);
         shown.mapped = true;
         shown.barsDirty = true;
         X().presentWanted = true;
-        if (shown.fullScreen) {
+        if (shown.fullScreen && shown.grabs) {
             XSync(X().x, False);
             TakeRealCursorPosition();
             if (X().boxesUp == 0) GrabFor(shown);
@@ -135,7 +150,7 @@ void ShowOrHide(WindowId window, bool visible, bool iconic) {
 }
 
 void GrabFor(ShownWindow& shown) {
-    if (shown.grabbed || !shown.mapped) return;
+    if (shown.grabbed || !shown.mapped || !shown.grabs) return;
     GdkSeat* seat = gdk_display_get_default_seat(X().gdk);
     for (int attempt = 0; attempt < kGrabTries; ++attempt) {
         const GdkGrabStatus status =
@@ -183,7 +198,7 @@ void ApplyCursor() {
 // Four barriers along the rectangle's sides hold the pointer inside it.
 void ApplyCursorClip(const Rect* clip) {
     XState& x = X();
-    if (!x.fixesBarriers) return;
+    if (!x.fixesBarriers || x.hack) return;
     for (PointerBarrier& barrier : x.barriers) {
         if (barrier) XFixesDestroyPointerBarrier(x.x, barrier);
         barrier = 0;
@@ -201,6 +216,7 @@ void ApplyCursorClip(const Rect* clip) {
 }
 
 void WarpCursor(Point position) {
+    if (X().hack) return;  // a hack leaves the pointer alone
     const Point p = ProgramToScreen(position.x, position.y);
     XWarpPointer(X().x, None, X().root, 0, 0, 0, 0, p.x, p.y);
     XFlush(X().x);

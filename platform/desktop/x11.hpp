@@ -25,7 +25,8 @@ class Presenter;
 struct ShownWindow {
     GdkWindow* gdk = nullptr;
     Window xid = 0;
-    bool fullScreen = false;  // an override-redirect window over the whole root
+    bool fullScreen = false;  // an override-redirect window over the whole root (or the hack's target)
+    bool grabs = true;        // takes the keyboard and the pointer while shown
     bool mapped = false;
     bool grabbed = false;
     bool barsDirty = true;    // the margins beside a scaled picture need painting
@@ -48,6 +49,15 @@ struct XState {
     Window root = 0;
     int rootWidth = 0;
     int rootHeight = 0;
+    // Where the program's screen is shown: the root, or a hack run's window.
+    int screenX = 0;
+    int screenY = 0;
+    int screenWidth = 0;
+    int screenHeight = 0;
+    bool hack = false;       // a hack run: no grabs, no input, no cursor moves
+    Window hackTarget = 0;   // the window it draws into (0: a window of its own)
+    Visual* hackVisual = nullptr;
+    int hackDepth = 0;
     Visual* visual = nullptr;
     int depth = 0;
     int bitsPerPixel = 0;       // of a ZPixmap image at `depth`

@@ -7,6 +7,7 @@
 #include "platform/backend.hpp"
 #include "platform/desktop/desktop.hpp"
 #include "platform/headless/headless.hpp"
+#include "platform/system/hack_mode.hpp"
 
 namespace plat {
 namespace {
@@ -26,6 +27,10 @@ BackendKind StartBackend() {
         }
         if (desktopAsked) {
             std::fprintf(stderr, "tolvi: TOLVI_BACKEND=desktop: %s\n", error.c_str());
+            std::exit(1);
+        }
+        if (CurrentHackRun() != nullptr) {  // xscreensaver's hack has nowhere to draw
+            std::fprintf(stderr, "tolvi: %s\n", error.c_str());
             std::exit(1);
         }
         std::fprintf(stderr, "tolvi: %s; running headless\n", error.c_str());
