@@ -43,7 +43,8 @@ echo "the hack drew into its window only, took no input and ended with the windo
 target
 start_saver term --window-id "$target"
 sleep 2
-kill -TERM "$spid"
+# To the program itself: timeout would pass the signal on twice.
+kill -TERM "$(pgrep -P "$spid")"
 wait_saver 8
 [ "$rc" -eq 0 ] || fail "SIGTERM did not end the hack cleanly (exit code $rc)"
 kill "$targetpid" 2>/dev/null || true
