@@ -6,7 +6,14 @@ source "$(dirname "$0")/desktop_common.bash"
 start_x 800x600x24
 make_desktop 800x600
 
-box_count() { xwininfo -root -children | grep -c 'エラー発生' || true; }
+# Boxes on the screen: mapped, not only made.
+box_count() {
+  local n=0 id
+  for id in $(xwininfo -root -children | grep 'エラー発生' | awk '{ print $1 }'); do
+    xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && n=$((n + 1))
+  done
+  echo "$n"
+}
 
 # A broken picture beside the program: a box, modal, above the saver;
 # mouse moves meanwhile do not end the run; Return answers it.
@@ -16,7 +23,12 @@ answered=0 quiet=0
 for _ in $(seq 150); do
   if [ "$(box_count)" -gt 0 ]; then
     if [ "$answered" -eq 0 ]; then
-      import -window root "$work/box.png"
+      # The box paints itself a moment after it is mapped.
+      for _ in $(seq 50); do
+        import -window root "$work/box.png"
+        [ "$(differing "$work/root.png" "$work/box.png")" -gt 1000 ] && break
+        sleep 0.1
+      done
       for x in 100 200 300 400; do xdotool mousemove $x 300; sleep 0.05; done
     fi
     xdotool key Return
