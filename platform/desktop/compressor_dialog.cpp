@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#if __has_include("platform/desktop/gtk_loop.hpp")
 #include "platform/desktop/gtk_loop.hpp"
-#define TOLVI_HAS_DESKTOP_LOOP 1
-#endif
 
 namespace plat::desktop {
 namespace {
@@ -188,7 +185,6 @@ void RunOnGtkLoop(GtkWindow* dialog, const std::function<bool()>& done) {
     while (!done()) gtk_main_iteration_do(TRUE);
 }
 
-#ifdef TOLVI_HAS_DESKTOP_LOOP
 namespace {
 
 class DesktopCompressorDialog final : public avi::CompressorDialog {
@@ -205,6 +201,5 @@ DesktopCompressorDialog gDialog;
 }  // namespace
 
 void UseCompressorDialog() { avi::SetCompressorDialog(&gDialog); }
-#endif
 
 }  // namespace plat::desktop
