@@ -34,6 +34,9 @@ BackendKind StartBackend() {
             std::exit(1);
         }
         std::fprintf(stderr, "tolvi: %s; running headless\n", error.c_str());
+    } else if (!headlessAsked && CurrentHackRun() != nullptr) {
+        std::fprintf(stderr, "tolvi: no X display to draw on (DISPLAY is not set)\n");
+        std::exit(1);
     } else if (!headlessAsked) {
         std::fprintf(stderr, "tolvi: no display; running headless\n");
     }
