@@ -68,8 +68,8 @@ bool CaptureRoot(PixelBuffer& into, int& depth, std::string& error) {
     const int offsetX = area.left - x.screenX, offsetY = area.top - x.screenY;
 
     XShmSegmentInfo segment{};
-    XImage* image = x.shm ? ShmCapture(segment, area) : nullptr;
-    const bool shared = image != nullptr;
+    XImage* image = GrabbedDesktopImage(area);
+    const bool shared = image == nullptr && x.shm && (image = ShmCapture(segment, area)) != nullptr;
     if (!image) {
         Trap();
         image = XGetImage(x.x, x.root, area.left, area.top, area.Width(), area.Height(), AllPlanes, ZPixmap);
