@@ -1,5 +1,6 @@
 #include "platform/system/user_store.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -97,13 +98,31 @@ bool InstalledFolder(const std::string& folder) {
     return errno == EACCES || errno == EROFS || errno == EPERM;
 }
 
-// True when `path` names a file directly in the program's folder and that
-// folder is installed.
-bool MovedPath(const std::string& path) {
+// True when `path` names a file directly in the program's folder.
+bool BesideProgram(const std::string& path) {
     const std::string folder = FolderOf(path);
     if (folder.empty() || NameOf(path).empty()) return false;
-    if (folder != FolderOf(ModuleFileName())) return false;
-    return InstalledFolder(folder);
+    return folder == FolderOf(ModuleFileName());
+}
+
+// True when `path` names a file directly in the program's folder and that
+// folder is installed.
+bool MovedPath(const std::string& path) { return BesideProgram(path) && InstalledFolder(FolderOf(path)); }
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Upper(a[i]) != Upper(b[i])) return false;
+    return true;
+}
+
+// Pictures were made for a file system that ignores case, so their names
+// turn up as TOLVI_L.BMP or Tolvi_l.bmp.
+bool IsPicture(const std::string& name) {
+    constexpr std::string_view kExt = ".bmp";
+    return name.size() > kExt.size() && SameIgnoringCase(std::string_view(name).substr(name.size() - kExt.size()), kExt);
 }
 
 bool IsMovie(const std::string& name) {
@@ -185,6 +204,25 @@ bool CopyFile(const std::string& from, const std::string& to) {
     return ok;
 }
 
+// The file `name` in `folder`: the exact name when it is there, else (for a
+// picture) a name that differs only in case. Of several such names the first
+// in byte order is taken, so the choice does not depend on the directory's
+// order. "" when there is none.
+std::string FindInFolder(const std::string& folder, const std::string& name) {
+    const std::string exact = folder + "/" + name;
+    if (Exists(exact)) return exact;
+    if (!IsPicture(name)) return {};
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return {};
+    std::string best;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view candidate(entry->d_name);
+        if (SameIgnoringCase(candidate, name) && (best.empty() || candidate < best)) best = candidate;
+    }
+    ::closedir(dir);
+    return best.empty() ? std::string() : folder + "/" + best;
+}
+
 bool IsRegularFile(const std::string& path) {
     struct stat st{};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -205,11 +243,17 @@ std::string UserVideosFolder() {
 }
 
 std::string ReadLocation(const std::string& path) {
-    if (!MovedPath(path)) return path;
-    const std::string folder = StoreFolderFor(NameOf(path));
-    if (folder.empty()) return path;
-    const std::string copy = folder + "/" + NameOf(path);
-    return Exists(copy) ? copy : path;
+    if (!BesideProgram(path)) return path;
+    const std::string name = NameOf(path);
+    if (InstalledFolder(FolderOf(path))) {
+        const std::string folder = StoreFolderFor(name);
+        if (!folder.empty()) {
+            const std::string copy = FindInFolder(folder, name);
+            if (!copy.empty()) return copy;
+        }
+    }
+    const std::string beside = FindInFolder(FolderOf(path), name);
+    return beside.empty() ? path : beside;
 }
 
 std::string WriteLocation(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/system/files.hpp"
 #include "platform/system/profile.hpp"
@@ -201,6 +202,48 @@ TEST_F(UserStore, TheFileSystemSaysWhetherTheFolderIsInstalled) {
         EXPECT_EQ(WriteLocation(Beside("frame.bmp")), Settings() + "/frame.bmp");
         ::chmod(prog_.c_str(), 0755);
     }
+}
+
+// Which file a read of a picture beside the program finds, for the files each
+// folder holds; the names asked for are always "tolvi_L.bmp".
+TEST_F(UserStore, PicturesAreFoundWhateverTheCaseOfTheirNames) {
+    struct Case {
+        const char* what;
+        bool installed;
+        std::vector<std::string> beside, mine;
+        std::string found;  // "beside/NAME", "mine/NAME" or "" for the path as asked
+    };
+    const Case cases[] = {
+        {"upper case beside", false, {"TOLVI_L.BMP"}, {}, "beside/TOLVI_L.BMP"},
+        {"mixed case beside", false, {"Tolvi_l.bmp"}, {}, "beside/Tolvi_l.bmp"},
+        {"the exact name wins", false, {"TOLVI_L.BMP", "tolvi_L.bmp", "tolvi_l.bmp"}, {}, "beside/tolvi_L.bmp"},
+        {"of two inexact names the first in byte order", false, {"tolvi_l.bmp", "TOLVI_L.BMP"}, {}, "beside/TOLVI_L.BMP"},
+        {"none at all", false, {"tolvi_S.bmp", "tolvi_L.bmp.old"}, {}, ""},
+        {"installed: the user's copy in any case", true, {"tolvi_L.bmp"}, {"TOLVI_L.BMP"}, "mine/TOLVI_L.BMP"},
+        {"installed: the user's exact name wins", true, {}, {"Tolvi_L.bmp", "tolvi_L.bmp"}, "mine/tolvi_L.bmp"},
+        {"installed: beside in any case", true, {"TOLVI_L.bmp"}, {"tolvi_S.bmp"}, "beside/TOLVI_L.bmp"},
+        {"a writable folder ignores the user's folder", false, {"TOLVI_L.BMP"}, {"tolvi_L.bmp"}, "beside/TOLVI_L.BMP"},
+    };
+    const std::string mine = Settings();
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(prog_);
+        std::filesystem::remove_all(mine);
+        std::filesystem::create_directories(prog_);
+        std::filesystem::create_directories(mine);
+        for (const std::string& n : c.beside) PutFile(Beside(n), "b");
+        for (const std::string& n : c.mine) PutFile(mine + "/" + n, "m");
+        OverrideProgramFolderAccess(c.installed ? ProgramFolderAccess::ReadOnly : ProgramFolderAccess::Writable);
+        std::string expected = Beside("tolvi_L.bmp");
+        if (c.found.rfind("beside/", 0) == 0) expected = Beside(c.found.substr(7));
+        if (c.found.rfind("mine/", 0) == 0) expected = mine + "/" + c.found.substr(5);
+        EXPECT_EQ(ReadLocation(Beside("tolvi_L.bmp")), expected) << c.what;
+        EXPECT_EQ(FileExists(Beside("tolvi_L.bmp")), !c.found.empty()) << c.what;
+    }
+    // Only pictures: settings and movies keep their exact names.
+    std::filesystem::remove_all(mine);
+    PutFile(Beside("TOLVI.INI"), "[tolvi]\nSNOWNUM=2\n");
+    EXPECT_EQ(ReadLocation(Beside("tolvi.ini")), Beside("tolvi.ini"));
+    EXPECT_EQ(ReadLocation(prog_ + "/sub/TOLVI_L.BMP"), prog_ + "/sub/TOLVI_L.BMP") << "not beside the program";
 }
 
 }  // namespace
