@@ -9,6 +9,7 @@
 #include "platform/desktop/dialog_gtk.hpp"
 #include "platform/gdi/gdi.hpp"
 #include "platform/system/clock.hpp"
+#include "platform/system/desktop_settings.hpp"
 #include "platform/system/hack_mode.hpp"
 #include "platform/system/termination.hpp"
 #include "resources/builtin.hpp"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
         if (!hack->display.empty()) ::setenv("DISPLAY", hack->display.c_str(), 1);
         plat::StartHackRun(*hack, tolvi::ProgramDir() + "tolvi.ini");
     }
+    plat::EnableDesktopSettings(true);
     plat::WatchForTermination();
     plat::StartBackend();
     plat::gdi::SetBuiltinResources(tolvi::kBuiltinBitmaps);

@@ -84,6 +84,19 @@ bool PngComplete(const uint8_t* data, size_t size) {
     return EndsWith(data, size, iend, sizeof iend);
 }
 
+// An SVG drawing: XML text (after a byte-order mark and blanks, a '<') with
+// an <svg element in its first 64 KiB.
+bool LooksLikeSvg(const uint8_t* data, size_t size) {
+    size_t i = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3 : 0;
+    while (i < size && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n')) ++i;
+    if (i >= size || data[i] != '<') return false;
+    static const uint8_t tag[] = {'<', 's', 'v', 'g'};
+    const size_t window = std::min<size_t>(size, 65536);
+    for (size_t j = i; j + sizeof tag <= window; ++j)
+        if (std::memcmp(data + j, tag, sizeof tag) == 0) return true;
+    return false;
+}
+
 const char* KindOf(const uint8_t* data, size_t size, unsigned& kind) {
     static const uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
@@ -97,6 +110,10 @@ const char* KindOf(const uint8_t* data, size_t size, unsigned& kind) {
     if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
         kind = kJpeg;
         return "jpeg";
+    }
+    if (LooksLikeSvg(data, size)) {
+        kind = kSvg;
+        return "svg";
     }
     kind = 0;
     return nullptr;
@@ -159,7 +176,9 @@ GdkPixbuf* DecodePictureBytes(const uint8_t* data, size_t size, unsigned kinds, 
     unsigned kind = 0;
     const char* name = data ? KindOf(data, size, kind) : nullptr;
     if (name == nullptr || (kind & kinds) == 0) {
-        error = (kinds & kJpeg) ? "not a BMP, PNG or JPEG picture" : "not a BMP or PNG picture";
+        error = (kinds & kSvg)    ? "not a BMP, PNG, JPEG or SVG picture"
+                : (kinds & kJpeg) ? "not a BMP, PNG or JPEG picture"
+                                  : "not a BMP or PNG picture";
         return nullptr;
     }
     if (kind == kBmp && !BmpUsable(data, size, error)) return nullptr;

@@ -4,7 +4,8 @@
 //
 // Every picture is checked before it is decoded: a regular file of at most
 // kMaxPictureFileBytes, recognised by its first bytes (not its name), whole
-// (BMP rows present, PNG up to its end chunk, JPEG up to its end marker), and
+// (BMP rows present, PNG up to its end chunk, JPEG up to its end marker; an
+// SVG drawing must be whole XML for its decoder), and
 // no larger than kMaxSide pixels a side or kMaxDecodedBytes once decoded at
 // four bytes a pixel. The sizes are read before any pixel memory is asked for:
 // from our own look at a BMP header, and through the decoder's size-prepared
@@ -22,7 +23,7 @@ namespace plat::gdi {
 constexpr uint64_t kMaxDecodedBytes = uint64_t{256} << 20;
 constexpr uint64_t kMaxPictureFileBytes = kMaxDecodedBytes + (uint64_t{1} << 20);
 
-enum PictureKinds : unsigned { kBmp = 1, kPng = 2, kJpeg = 4, kAnyPicture = kBmp | kPng | kJpeg };
+enum PictureKinds : unsigned { kBmp = 1, kPng = 2, kJpeg = 4, kSvg = 8, kAnyPicture = kBmp | kPng | kJpeg | kSvg };
 
 // Whether a picture of w x h may be decoded.
 bool PictureSizeAllowed(int64_t width, int64_t height);

@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system/desktop_settings.hpp"
 #include "platform/system/user_store.hpp"
 
 namespace plat {
@@ -440,12 +441,28 @@ std::string WinIniPath() {
     return folder.empty() ? std::string() : folder + "/win.ini";
 }
 
+namespace {
+
+// Without a win.ini the desktop's own settings answer in its place.
+std::optional<std::string> FromDesktop(const char* section, const char* key, const std::string& winIni) {
+    struct stat st{};
+    if (!winIni.empty() && ::lstat(winIni.c_str(), &st) == 0) return std::nullopt;
+    return DesktopSettingsValue(section, key);
+}
+
+}  // namespace
+
 int GetProfileInt(const char* section, const char* key, int defaultValue) {
-    return ReadInt(section, key, defaultValue, WinIniPath());
+    const std::string path = WinIniPath();
+    if (const std::optional<std::string> value = FromDesktop(section, key, path))
+        return value->empty() ? defaultValue : LeadingInt(*value);
+    return ReadInt(section, key, defaultValue, path);
 }
 
 size_t GetProfileString(const char* section, const char* key, const char* defaultValue, char* out, size_t size) {
-    return ReadString(section, key, defaultValue, out, size, WinIniPath());
+    const std::string path = WinIniPath();
+    if (const std::optional<std::string> value = FromDesktop(section, key, path)) return CopyOut(*value, out, size);
+    return ReadString(section, key, defaultValue, out, size, path);
 }
 
 }  // namespace plat

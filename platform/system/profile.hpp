@@ -46,7 +46,9 @@ void SetProfileOverlay(const std::string& file, const std::vector<ProfileValue>&
 
 // win.ini: read only. Its path comes from the back end (headless:
 // TOLVI_WININI; default $XDG_CONFIG_HOME/tolvi/win.ini, else
-// ~/.config/tolvi/win.ini). A missing file gives every default.
+// ~/.config/tolvi/win.ini). A missing file gives every default, or, once
+// the program has turned them on, the desktop's own background settings
+// (desktop_settings.hpp).
 int GetProfileInt(const char* section, const char* key, int defaultValue);
 size_t GetProfileString(const char* section, const char* key, const char* defaultValue, char* out, size_t size);
 void SetWinIniPath(const std::string& path);

@@ -372,6 +372,37 @@ TEST_F(PictureFiles, OtherPictureFormatsAreNotRead) {
     EXPECT_EQ(gdi::LoadBitmapFile(path.c_str()), nullptr);
 }
 
+// Desktop wallpapers are often drawings: an SVG loads at its own size; one
+// that is not whole XML, or claims a size over the limit, loads nothing.
+TEST_F(PictureFiles, SvgDrawingsLoadAtTheirOwnSize) {
+    const std::string drawing =
+        "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\">"
+        "<rect width=\"20\" height=\"20\" fill=\"#ff0000\"/><rect x=\"20\" width=\"20\" height=\"20\" "
+        "fill=\"#0000ff\"/></svg>\n";
+    const std::vector<uint8_t> bytes(drawing.begin(), drawing.end());
+    gdi::Bitmap* bitmap = gdi::LoadBitmapFile(Write("drawing.svg", bytes).c_str());
+    ASSERT_NE(bitmap, nullptr);
+    PixelBuffer* pixels = gdi::BitmapPixels(bitmap);
+    EXPECT_EQ(pixels->width, 40);
+    EXPECT_EQ(pixels->height, 20);
+    EXPECT_EQ(pixels->ColourAt(5, 10), Rgb(255, 0, 0));
+    EXPECT_EQ(pixels->ColourAt(35, 10), Rgb(0, 0, 255));
+    gdi::DeleteBitmap(bitmap);
+
+    std::string huge = drawing;
+    huge.replace(huge.find("width=\"40\""), 10, "width=\"40000\"");
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"cut.svg", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 90)},
+        {"huge.svg", std::vector<uint8_t>(huge.begin(), huge.end())},
+        {"html.svg", std::vector<uint8_t>({'<', 'h', 't', 'm', 'l', '>', '<', '/', 'h', 't', 'm', 'l', '>'})},
+    };
+    for (const Case& c : cases) EXPECT_EQ(gdi::LoadBitmapFile(Write(c.name, c.bytes).c_str()), nullptr) << c.name;
+}
+
 TEST_F(GfxTest, BuiltinResourcesAreFoundWithoutRegardToCase) {
     const std::vector<uint8_t> picture = MakeBmp({"", 24, false});
     const std::vector<uint8_t> cut(picture.begin(), picture.end() - 10);
