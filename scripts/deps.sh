@@ -11,7 +11,7 @@ packages=(
   libgtk-3-dev libx11-dev libxext-dev libxrender-dev libxfixes-dev libglib2.0-dev librsvg2-common
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(python3 dpkg-dev lintian ffmpeg xvfb xdotool clang libclang-rt-14-dev imagemagick x11-utils libglib2.0-bin)
+  packages+=(python3 dpkg-dev lintian ffmpeg xvfb xdotool clang libclang-rt-14-dev imagemagick x11-utils libglib2.0-bin dbus python3-gi)
 fi
 missing=()
 for p in "${packages[@]}"; do
