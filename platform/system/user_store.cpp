@@ -118,12 +118,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Pictures were made for a file system that ignores case, so their names
-// turn up as TOLVI_L.BMP or Tolvi_l.bmp.
-bool IsPicture(const std::string& name) {
-    constexpr std::string_view kExt = ".bmp";
-    return name.size() > kExt.size() && SameIgnoringCase(std::string_view(name).substr(name.size() - kExt.size()), kExt);
-}
 
 bool IsMovie(const std::string& name) {
     constexpr std::string_view kExt = ".avi";
@@ -131,6 +125,17 @@ bool IsMovie(const std::string& name) {
     std::string tail = name.substr(name.size() - kExt.size());
     for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return tail == kExt;
+}
+
+// Pictures were made for a file system that ignores case, so their names
+// turn up as TOLVI_L.BMP or Tolvi_l.bmp (the mascot's have no ending at all).
+// Every file beside the program but the settings and the movies, which are
+// also written, is a picture.
+bool IsPicture(const std::string& name) {
+    constexpr std::string_view kIni = ".ini";
+    const bool settings =
+        name.size() > kIni.size() && SameIgnoringCase(std::string_view(name).substr(name.size() - kIni.size()), kIni);
+    return !settings && !IsMovie(name);
 }
 
 std::string StoreFolderFor(const std::string& name) {

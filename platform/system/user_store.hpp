@@ -9,11 +9,12 @@
 //   - everything else (settings, pictures): $XDG_CONFIG_HOME/tolvi, else
 //     ~/.config/tolvi.
 // Reads take the user's copy when there is one, else the file beside the
-// program. A picture (a name ending in ".bmp") is found in either folder
-// whatever the case of its name, as on the system the pictures were made for;
-// a name that matches exactly wins over one that differs only in case. Writes always go to the user's copy; a copy that does not exist yet
-// starts as a copy of the file beside the program, so an edited tolvi.ini
-// keeps what an administrator put into it.
+// program. A picture (any file but settings, ".ini", and movies, ".avi") is
+// found in either folder whatever the case of its name, as on the system the
+// pictures were made for; a name that matches exactly wins over one that
+// differs only in case. Writes always go to the user's copy; a copy that does
+// not exist yet starts as a copy of the file beside the program, so an edited
+// tolvi.ini keeps what an administrator put into it.
 //
 // The program's folder counts as installed when the user cannot write it, or
 // when it lies under /usr (so a run as root does not drop files among the

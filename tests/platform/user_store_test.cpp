@@ -239,10 +239,15 @@ TEST_F(UserStore, PicturesAreFoundWhateverTheCaseOfTheirNames) {
         EXPECT_EQ(ReadLocation(Beside("tolvi_L.bmp")), expected) << c.what;
         EXPECT_EQ(FileExists(Beside("tolvi_L.bmp")), !c.found.empty()) << c.what;
     }
+    // The mascot's pictures have no ending.
+    PutFile(Beside("fukidashi_waku_l"), "b");
+    EXPECT_EQ(ReadLocation(Beside("FUKIDASHI_WAKU_L")), Beside("fukidashi_waku_l"));
     // Only pictures: settings and movies keep their exact names.
     std::filesystem::remove_all(mine);
     PutFile(Beside("TOLVI.INI"), "[tolvi]\nSNOWNUM=2\n");
+    PutFile(Beside("TOLVI.AVI"), "movie");
     EXPECT_EQ(ReadLocation(Beside("tolvi.ini")), Beside("tolvi.ini"));
+    EXPECT_EQ(ReadLocation(Beside("tolvi.avi")), Beside("tolvi.avi"));
     EXPECT_EQ(ReadLocation(prog_ + "/sub/TOLVI_L.BMP"), prog_ + "/sub/TOLVI_L.BMP") << "not beside the program";
 }
 
