@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/desktop/x11.hpp"
+#include "platform/portal/wayland_desktop.hpp"
 
 namespace plat::desktop {
 namespace {
@@ -60,6 +61,11 @@ bool CaptureRoot(PixelBuffer& into, int& depth, std::string& error) {
         return false;
     }
     if (depth == 8) return true;  // a palette screen: the program refuses it anyway
+    // Under XWayland the root holds no picture of the desktop.
+    if (portal::WaylandSession()) {
+        portal::CaptureWaylandDesktop(into);
+        return true;
+    }
     // The part of the root under the program's screen (all of it, but for a
     // hack's window reaching past the root).
     const Rect area{std::max(0, x.screenX), std::max(0, x.screenY), std::min(x.rootWidth, x.screenX + x.screenWidth),
