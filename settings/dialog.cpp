@@ -134,9 +134,10 @@ int ListDisplayModes() {
     if (gDisplay.display == nullptr) return 0;
     Settings& s = gSettings;
     s.ResolutionCount = 0;
-    const plat::dd::Result result = gDisplay.display->EnumDisplayModes([&s](const plat::dd::DisplayMode& mode) {
-        if (mode.bitsPerPixel > 8 && s.ResolutionCount < kMaxResolutions) {
-            s.ResolutionList[s.ResolutionCount++] = {mode.width, mode.height, mode.bitsPerPixel};
+    const plat::dd::Result result = gDisplay.display->EnumDisplayModes([](const plat::dd::DisplayMode& mode) {
+        Settings& list = gSettings;
+        if (mode.bitsPerPixel > 8 && list.ResolutionCount < kMaxResolutions) {
+            list.ResolutionList[list.ResolutionCount++] = {mode.width, mode.height, mode.bitsPerPixel};
         }
         return true;
     });
