@@ -34,43 +34,10 @@ EOF
 # Checks a snapshot: its size, that its centre (where the frame does not
 # reach) is darker than the desktop and tinted as asked, and that snow lies
 # on it. Usage: check.py PNG WIDTH HEIGHT sepia|grey
-cat > "$work/check.py" <<'EOF'
-import struct, sys, zlib
-
-def read_png(path):
-    raw = open(path, "rb").read()
-    assert raw[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
-    pos, idat, width = 8, b"", None
-    while pos < len(raw):
-        length, kind = struct.unpack(">I4s", raw[pos:pos + 8])
-        body = raw[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            assert depth == 8 and colour in (2, 6) and interlace == 0, "unexpected PNG format"
-            bpp = 3 if colour == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    data = zlib.decompress(idat)
-    stride = width * bpp
-    pixels, prev = [], bytearray(stride)
-    for y in range(height):
-        f = data[y * (stride + 1)]
-        line = bytearray(data[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if f == 1: line[i] = (line[i] + a) & 255
-            elif f == 2: line[i] = (line[i] + b) & 255
-            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        pixels.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
-        prev = line
-    return width, height, pixels
+cat > "$work/check.py" <<EOF
+import sys
+sys.path.insert(0, "$(cd "$(dirname "$0")" && pwd)")
+from snapshots import read_png
 
 path, want_w, want_h, tint = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
 width, height, px = read_png(path)
