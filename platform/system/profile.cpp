@@ -19,6 +19,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -291,7 +292,9 @@ constexpr size_t kTempSuffixLength = 6;  // mkstemp's XXXXXX
 
 // Temporary files an earlier save left when it was killed before its rename:
 // "<name>.tmp-XXXXXX" beside the file. Nothing reads them; the next save
-// removes them.
+// removes them. A save holds a lock on its temporary file until the rename,
+// so one that another program (a second saver, the settings dialog) is
+// writing at this moment is not stale, and stays.
 void RemoveStaleTemporaries(const std::string& path) {
     const std::string prefix = BaseNameOf(path) + kTempInfix;
     const std::string folder = FolderOf(path);
@@ -301,8 +304,12 @@ void RemoveStaleTemporaries(const std::string& path) {
         const std::string_view name(entry->d_name);
         if (name.size() != prefix.size() + kTempSuffixLength || name.substr(0, prefix.size()) != prefix) continue;
         const std::string stale = folder + "/" + std::string(name);
+        const int fd = ::open(stale.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
         struct stat st {};
-        if (::lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(stale.c_str());
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(stale.c_str());
+        ::close(fd);
     }
     ::closedir(dir);
 }
@@ -335,7 +342,9 @@ bool ReplaceFile(const std::string& path, const std::string& data, const Ownersh
     const int fd = FileOperationFails() ? -1 : ::mkstemp(name.data());
     if (fd < 0) return false;
     temp = name.data();
-    bool ok = WriteAll(fd, data);
+    // Ours until the rename: another save's clean-up leaves it alone.
+    bool ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ok = ok && WriteAll(fd, data);
     // The old file's owner where we may give it (root; or its group for a
     // member); then its mode, which a change of owner can clear bits of.
     if (ok && own.existing && ::fchown(fd, own.uid, own.gid) != 0) {

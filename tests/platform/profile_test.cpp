@@ -306,7 +306,9 @@ TEST(ProfileWrite, FailsWithoutTouchingAnythingWhenTheFileCannotBeWritten) {
     }
     std::vector<std::string> entries = dir.Entries();
     std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries, (std::vector<std::string>{"huge.ini", "plain"}));
+    std::vector<std::string> expected{"huge.ini", "plain"};
+    if (::geteuid() != 0) expected.push_back("ro");
+    EXPECT_EQ(entries, expected);
 }
 
 TEST(ProfileFuzz, BinaryGarbageNeverBreaksReadsOrWrites) {

@@ -1,4 +1,6 @@
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -514,6 +516,14 @@ TEST_F(SettingsFile, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
 
     PutFile(dir_ + "/tolvi.ini.tmp-Zz9Yy8", "stale");
     PutFile(dir_ + "/tolvi.ini.tmp-keep", "not one of ours");
+    // One that another save is writing right now holds its lock: it stays.
+    PutFile(dir_ + "/tolvi.ini.tmp-Bu5y00", "being written");
+    const int busy = ::open((dir_ + "/tolvi.ini.tmp-Bu5y00").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+    ASSERT_EQ(SaveSettings("tolvi.ini"), 1);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"tolvi.ini", "tolvi.ini.tmp-Bu5y00", "tolvi.ini.tmp-keep"}));
+    ::close(busy);
     ASSERT_EQ(SaveSettings("tolvi.ini"), 1);
     EXPECT_EQ(entries(), (std::vector<std::string>{"tolvi.ini", "tolvi.ini.tmp-keep"}));
     gSettings = Scrambled();
