@@ -105,6 +105,10 @@ std::optional<HackRun> ParseHackCommandLine(const std::vector<std::string>& args
     // The run takes the target's size and depth.
     Set(run, "tolvi", "FORCESIZE", "0");
     Set(run, "tolvi", "FORCECOLORBIT", "0");
+    // A hack runs whenever the user is away, behind xscreensaver's window,
+    // where no compressor can be chosen and no Escape ends a recording: it
+    // never records, whatever the file says.
+    Set(run, "tolvi", "SAVEAVI", "0");
     return run;
 }
 

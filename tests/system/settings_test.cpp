@@ -455,7 +455,7 @@ TEST_F(SettingsFile, HackOptionsOverrideTheFileForTheRunAndAreCheckedLikeIt) {
     const std::optional<plat::HackRun> run = plat::ParseHackCommandLine(
         {"--root", "--snow", "20", "--size", "3", "--fps", "--delay", "50000", "--marine"}, nullptr);
     ASSERT_TRUE(run.has_value());
-    PutFile(Ini(), "[tolvi]\nSNOWNUM=2\nSNOWNUMMULTI=2\nSHOWFPS=0\nFORCESIZE=1\nCPUUSE=4\n");
+    PutFile(Ini(), "[tolvi]\nSNOWNUM=2\nSNOWNUMMULTI=2\nSHOWFPS=0\nFORCESIZE=1\nCPUUSE=4\nSAVEAVI=1\n");
     plat::StartHackRun(*run, ProgramDir() + "tolvi.ini");
     gSettings = Scrambled();
     LoadSettings("tolvi.ini");
@@ -469,6 +469,7 @@ TEST_F(SettingsFile, HackOptionsOverrideTheFileForTheRunAndAreCheckedLikeIt) {
     EXPECT_EQ(gSettings.FRAME, -1) << "marine snow's own section is the active one";
     EXPECT_EQ(gSettings.FORCESIZE, 0);
     EXPECT_EQ(gSettings.FORCECOLORBIT, 0);
+    EXPECT_EQ(gSettings.SAVEAVI, 0) << "a hack run never records";
     EXPECT_EQ(gSettings.CPUUSE, 4) << "what the options do not name comes from the file";
 
     gSettings = Scrambled();
