@@ -20,7 +20,7 @@ std::string SettingsOf(const HackRun& run) {
     std::string out;
     for (const ProfileValue& v : run.settings) {
         EXPECT_EQ(v.section, "tolvi");
-        if (v.key == "FORCESIZE" || v.key == "FORCECOLORBIT") continue;
+        if (v.key == "FORCESIZE" || v.key == "FORCECOLORBIT" || v.key == "SAVEAVI") continue;
         out += v.key + "=" + v.value + " ";
     }
     return out;
@@ -62,11 +62,13 @@ TEST(HackCommandLine, XscreensaverFormsAreRecognised) {
         EXPECT_EQ(run->window, c.window) << line;
         EXPECT_EQ(SettingsOf(*run), c.settings) << line;
         EXPECT_EQ(run->display, c.display) << line;
-        // Whatever else it says, a hack run takes its window's size and depth.
-        ASSERT_GE(run->settings.size(), 2u);
-        const ProfileValue& size = run->settings[run->settings.size() - 2];
-        const ProfileValue& depth = run->settings.back();
-        EXPECT_EQ(size.key + "=" + size.value + " " + depth.key + "=" + depth.value, "FORCESIZE=0 FORCECOLORBIT=0");
+        // Whatever else it says, a hack run takes its window's size and depth,
+        // and never records.
+        ASSERT_GE(run->settings.size(), 3u);
+        std::string last;
+        for (size_t i = run->settings.size() - 3; i < run->settings.size(); ++i)
+            last += run->settings[i].key + "=" + run->settings[i].value + " ";
+        EXPECT_EQ(last, "FORCESIZE=0 FORCECOLORBIT=0 SAVEAVI=0 ");
     }
 }
 
