@@ -37,6 +37,10 @@ GdkFilterReturn OnXEvent(GdkXEvent* raw, GdkEvent*, gpointer) {
             if (other.presenter) other.presenter->Completed(segment);
         return GDK_FILTER_REMOVE;
     }
+    if (IsMonitorEvent(event)) {
+        FollowMonitors();
+        return GDK_FILTER_CONTINUE;  // GDK keeps its own monitor list too
+    }
     if (event->type == DestroyNotify) {
         OtherWindowGone(event->xdestroywindow.window);
         // A hack run ends with the window it draws into.
@@ -124,20 +128,35 @@ bool OpenDisplay(const std::vector<std::string>& environment, std::string& error
     return true;
 }
 
-Rect FitOnScreen(int width, int height) { return FitInside(width, height, X().screenWidth, X().screenHeight); }
+std::vector<PicturePlace> PlacesOnScreen(int width, int height) {
+    const XState& x = X();
+    return PlacePicture(width, height, x.screenWidth, x.screenHeight, x.monitors);
+}
+
+Rect FullScreenArea() {
+    const XState& x = X();
+    return x.hack ? Rect{0, 0, x.screenWidth, x.screenHeight} : Rect{0, 0, x.rootWidth, x.rootHeight};
+}
 
 // While a display mode is set the program sees a screen of the mode's size,
-// shown scaled on the real one.
+// shown scaled on each monitor: a point goes through the picture on the
+// monitor under it (or the nearest one), and the program's points come out
+// on the primary monitor's.
 Point ScreenToProgram(int x, int y) {
     const VirtualScreen& screen = Screen();
     if (!screen.modeSet || FullScreenWindow() == nullptr) return {x, y};
-    return IntoPicture(x, y, FitOnScreen(screen.modeWidth, screen.modeHeight), screen.modeWidth, screen.modeHeight);
+    const std::vector<PicturePlace> places = PlacesOnScreen(screen.modeWidth, screen.modeHeight);
+    const PicturePlace* place = PlaceAt(places, x, y);
+    if (place == nullptr) return {x, y};
+    return IntoPicture(x, y, place->picture, screen.modeWidth, screen.modeHeight);
 }
 
 Point ProgramToScreen(int x, int y) {
     const VirtualScreen& screen = Screen();
     if (!screen.modeSet || FullScreenWindow() == nullptr) return {x, y};
-    return OntoScreen(x, y, FitOnScreen(screen.modeWidth, screen.modeHeight), screen.modeWidth, screen.modeHeight);
+    const std::vector<PicturePlace> places = PlacesOnScreen(screen.modeWidth, screen.modeHeight);
+    if (places.empty()) return {x, y};
+    return OntoScreen(x, y, places.front().picture, screen.modeWidth, screen.modeHeight);
 }
 
 }  // namespace plat::desktop

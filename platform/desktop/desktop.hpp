@@ -4,9 +4,10 @@
 // are written to them through GDK's own Xlib connection.
 //
 // Supports: the desktop's picture (the root window, through MIT-SHM when the
-// server has it), full screen (an override-redirect window over the root,
-// keyboard and pointer grabbed), the virtual display mode shown scaled with
-// its aspect kept (XRender, or in software), presentation through MIT-SHM or
+// server has it), full screen (an override-redirect window over the root, a
+// managed full-screen one under XWayland; keyboard and pointer grabbed), the
+// virtual display mode shown scaled with its aspect kept on each monitor
+// (RandR 1.5 or Xinerama; XRender, or in software), presentation through MIT-SHM or
 // XPutImage, mouse and keys as the window service's messages, the cursor
 // (hidden, moved, confined), another program's window as a preview's host
 // (its X11 id), other programs' windows found by WM_CLASS and WM_NAME, message

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/desktop/compressor_dialog.hpp"
 #include "platform/desktop/desktop.hpp"
 #include "platform/desktop/geometry.hpp"
 #include "platform/desktop/gtk_loop.hpp"
+#include "platform/desktop/monitor_layout.hpp"
 #include "platform/desktop/presenter.hpp"
 #include "platform/desktop/x11.hpp"
 #include "platform/gdi/screen.hpp"
@@ -119,14 +121,14 @@ void PresentNow() {
     for (auto& [id, shown] : x.windows) {
         if (!shown.mapped || !shown.presenter) continue;
         if (shown.fullScreen && !desktop && !host) {
-            const Rect fit = FitOnScreen(picture->width, picture->height);
+            std::vector<Rect> blocks;
+            for (const PicturePlace& place : PlacesOnScreen(picture->width, picture->height))
+                blocks.push_back(place.picture);
             if (shown.barsDirty) {
-                Rect margins[4];
-                Margins(fit, x.screenWidth, x.screenHeight, margins);
-                for (const Rect& margin : margins) shown.presenter->Fill(margin);
+                for (const Rect& bar : Uncovered(FullScreenArea(), blocks)) shown.presenter->Fill(bar);
                 shown.barsDirty = false;
             }
-            shown.presenter->Show(*picture, {0, 0, picture->width, picture->height}, fit);
+            shown.presenter->Show(*picture, {0, 0, picture->width, picture->height}, blocks);
         } else if (!shown.fullScreen && desktop) {
             // A window-mode display draws into the desktop under the window's client area.
             const Point origin = ClientOrigin(id);
@@ -198,6 +200,7 @@ bool Start(const std::vector<std::string>& environment, std::string& error) {
     // The run controls shared with the headless back end (seed, win.ini,
     // trace, snapshot, frame limit); the screen, the clock and the input are ours.
     if (!TakeHackTarget(error)) return false;
+    WatchMonitors();
     headless::Start(environment);
     gRun = RunRecord{};
     SetWindowBackend(&gBackend);
@@ -221,6 +224,7 @@ bool Start(const std::vector<std::string>& environment, std::string& error) {
 void Finish(int exitCode) {
     if (!gRun.running) return;
     DropAllWindows();
+    StopWatchingMonitors();
     XSync(X().x, False);
     for (auto& [id, other] : X().others) other.presenter.reset();
     headless::Finish(exitCode);

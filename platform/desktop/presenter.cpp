@@ -95,8 +95,11 @@ void Presenter::Completed(ShmSeg segment) {
         if (image.isShm && image.shm.shmseg == segment) image.pending = false;
 }
 
-Presenter::Image* Presenter::ImageFor(int width, int height) {
-    if (width != imageWidth_ || height != imageHeight_) {
+// The images are at least `width` x `height`; a smaller block uses their
+// top-left part, so monitors of different sizes share them.
+Presenter::Image* Presenter::ImageFor(int requestedWidth, int requestedHeight) {
+    if (requestedWidth > imageWidth_ || requestedHeight > imageHeight_) {
+        const int width = std::max(requestedWidth, imageWidth_), height = std::max(requestedHeight, imageHeight_);
         FreeImages();
         for (Image& image : images_) {
             if (X().shm) {
@@ -265,16 +268,28 @@ void Presenter::FreeRender() {
 }
 
 void Presenter::Show(const PixelBuffer& picture, const Rect& from, const Rect& to) {
-    const int fw = from.Width(), fh = from.Height(), tw = to.Width(), th = to.Height();
-    if (fw <= 0 || fh <= 0 || tw <= 0 || th <= 0 || !gc_) return;
+    Show(picture, from, std::span<const Rect>(&to, 1));
+}
+
+void Presenter::Show(const PixelBuffer& picture, const Rect& from, std::span<const Rect> to) {
+    const int fw = from.Width(), fh = from.Height();
+    if (fw <= 0 || fh <= 0 || !gc_) return;
     if (from.left < 0 || from.top < 0 || from.right > picture.width || from.bottom > picture.height) return;
     if (foreign_) Trap();
-    const bool scaled = fw != tw || fh != th;
     usedRender_ = false;
-    if (scaled && RenderReady(fw, fh)) {
-        if (Image* image = ImageFor(fw, fh)) {
-            Convert(picture, from, image->image, fw, fh);
-            Put(*image, sourcePixmap_, 0, 0, fw, fh);
+    bool sent = false;  // the picture is in the source pixmap
+    for (const Rect& block : to) {
+        const int tw = block.Width(), th = block.Height();
+        if (tw <= 0 || th <= 0) continue;
+        const bool scaled = fw != tw || fh != th;
+        if (scaled && RenderReady(fw, fh)) {
+            if (!sent) {
+                Image* image = ImageFor(fw, fh);
+                if (!image) continue;
+                Convert(picture, from, image->image, fw, fh);
+                Put(*image, sourcePixmap_, 0, 0, fw, fh);
+                sent = true;
+            }
             if (scaledWidth_ != tw || scaledHeight_ != th) {
                 // Destination pixels map back onto the source by this matrix.
                 XTransform transform{{{XDoubleToFixed(static_cast<double>(fw) / tw), 0, 0},
@@ -284,13 +299,13 @@ void Presenter::Show(const PixelBuffer& picture, const Rect& from, const Rect& t
                 scaledWidth_ = tw;
                 scaledHeight_ = th;
             }
-            XRenderComposite(display_, PictOpSrc, sourcePicture_, None, targetPicture_, 0, 0, 0, 0, to.left, to.top,
-                             tw, th);
+            XRenderComposite(display_, PictOpSrc, sourcePicture_, None, targetPicture_, 0, 0, 0, 0, block.left,
+                             block.top, tw, th);
             usedRender_ = true;
+        } else if (Image* image = ImageFor(tw, th)) {
+            Convert(picture, from, image->image, tw, th);
+            Put(*image, target_, block.left, block.top, tw, th);
         }
-    } else if (Image* image = ImageFor(tw, th)) {
-        Convert(picture, from, image->image, tw, th);
-        Put(*image, target_, to.left, to.top, tw, th);
     }
     if (foreign_) Untrap();
 }

@@ -10,6 +10,7 @@
 #include <X11/extensions/Xrender.h>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/gdi/pixels.hpp"
@@ -29,6 +30,9 @@ public:
     // Shows the block `from` of `picture` on the drawable's block `to`,
     // scaled when their sizes differ. Empty blocks show nothing.
     void Show(const PixelBuffer& picture, const Rect& from, const Rect& to);
+    // The same on each of the blocks `to` (one picture on several monitors);
+    // when the server scales, the picture is converted and sent once.
+    void Show(const PixelBuffer& picture, const Rect& from, std::span<const Rect> to);
     // Paints `area` of the drawable black.
     void Fill(const Rect& area);
 

@@ -1,13 +1,14 @@
-// The program's windows on the screen: a GDK window each, full screen as an
-// override-redirect window over the root with the keyboard and the pointer
-// grabbed; the cursor over them.
-#include <X11/Xatom.h>
+// The program's windows on the screen: a GDK window each, full screen as a
+// window over the whole root with the keyboard and the pointer grabbed
+// (override-redirect on X11; under XWayland a managed window in the window
+// manager's full-screen state); the cursor over them.
 
 #include <cstdio>
 
 #include "platform/desktop/gtk_loop.hpp"
 #include "platform/desktop/presenter.hpp"
 #include "platform/desktop/x11.hpp"
+#include "platform/portal/wayland_desktop.hpp"
 #include "platform/system/encoding.hpp"
 #include "platform/window/window_backend.hpp"
 
@@ -25,11 +26,37 @@ bool CoversScreen(WindowId window, const Rect& outer) {
            outer.bottom >= GetSystemMetrics(Metric::CyScreen);
 }
 
-void AskForFullScreenState(Window xid) {
+// The full-screen state, above the other windows, written by GDK when the
+// window is first mapped (a property written by hand before would be
+// replaced then). An override-redirect window carries it for whoever looks;
+// under XWayland, where such a window is not kept above the Wayland windows
+// by every compositor, the window is a managed one and the window manager
+// gives it all the monitors, without a frame.
+void AskForFullScreenState(GdkWindow* window, bool managed) {
+    if (managed) {
+        gdk_window_set_decorations(window, static_cast<GdkWMDecoration>(0));
+        gdk_window_set_fullscreen_mode(window, GDK_FULLSCREEN_ON_ALL_MONITORS);
+    }
+    gdk_window_fullscreen(window);
+    gdk_window_set_keep_above(window, TRUE);
+}
+
+// Once mapped, a running window manager is asked again, as the window
+// manager specification has it for mapped windows.
+void TellManagerFullScreen(Window xid) {
     Display* x = X().x;
-    const Atom state = XInternAtom(x, "_NET_WM_STATE", False);
-    Atom values[2] = {XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False), XInternAtom(x, "_NET_WM_STATE_ABOVE", False)};
-    XChangeProperty(x, xid, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(values), 2);
+    GdkScreen* screen = gdk_display_get_default_screen(X().gdk);
+    if (!gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_STATE_FULLSCREEN"))) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = xid;
+    event.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;  // add
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False));
+    event.xclient.data.l[2] = static_cast<long>(XInternAtom(x, "_NET_WM_STATE_ABOVE", False));
+    event.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(x, X().root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
 void Create(WindowId window, const Rect& outer) {
@@ -44,15 +71,17 @@ void Create(WindowId window, const Rect& outer) {
         return;
     }
     const bool ownHackWindow = shown.fullScreen && x.hack;
+    shown.managed = shown.fullScreen && !ownHackWindow && portal::WaylandSession();
     const Point origin = ClientOrigin(window);
     const Rect client = GetClientRect(window);
+    const Rect area = FullScreenArea();
     GdkWindowAttr attributes{};
-    attributes.window_type = shown.fullScreen && !ownHackWindow ? GDK_WINDOW_TEMP : GDK_WINDOW_TOPLEVEL;
+    attributes.window_type = shown.fullScreen && !ownHackWindow && !shown.managed ? GDK_WINDOW_TEMP : GDK_WINDOW_TOPLEVEL;
     attributes.wclass = GDK_INPUT_OUTPUT;
-    attributes.x = shown.fullScreen ? 0 : origin.x;
-    attributes.y = shown.fullScreen ? 0 : origin.y;
-    attributes.width = shown.fullScreen ? x.screenWidth : std::max(1, client.Width());
-    attributes.height = shown.fullScreen ? x.screenHeight : std::max(1, client.Height());
+    attributes.x = shown.fullScreen ? area.left : origin.x;
+    attributes.y = shown.fullScreen ? area.top : origin.y;
+    attributes.width = shown.fullScreen ? area.Width() : std::max(1, client.Width());
+    attributes.height = shown.fullScreen ? area.Height() : std::max(1, client.Height());
     attributes.visual = gdk_x11_screen_lookup_visual(gdk_display_get_default_screen(x.gdk), XVisualIDFromVisual(x.visual));
     attributes.event_mask = GDK_EXPOSURE_MASK | GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
                             GDK_BUTTON_RELEASE_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
@@ -70,7 +99,7 @@ void Create(WindowId window, const Rect& outer) {
     XClassHint hint{className.data(), className.data()};
     XSetClassHint(x.x, shown.xid, &hint);
     XStoreName(x.x, shown.xid, wm::WindowTitle(window).c_str());
-    if (shown.fullScreen && !ownHackWindow) AskForFullScreenState(shown.xid);
+    if (shown.fullScreen && !ownHackWindow) AskForFullScreenState(shown.gdk, shown.managed);
     shown.presenter = std::make_unique<Presenter>(x.x, shown.xid, x.visual, x.depth, false);
     ApplyCursor();
 }
@@ -133,6 +162,7 @@ void ShowOrHide(WindowId window, bool visible, bool iconic) {
     }
     if (map) {
         gdk_window_show(shown.gdk);
+        if (shown.managed) TellManagerFullScreen(shown.xid);
         shown.mapped = true;
         shown.barsDirty = true;
         X().presentWanted = true;
@@ -198,6 +228,8 @@ void ApplyCursor() {
 // Four barriers along the rectangle's sides hold the pointer inside it.
 void ApplyCursorClip(const Rect* clip) {
     XState& x = X();
+    x.clipped = clip != nullptr;
+    if (clip != nullptr) x.clip = *clip;
     if (!x.fixesBarriers || x.hack) return;
     for (PointerBarrier& barrier : x.barriers) {
         if (barrier) XFixesDestroyPointerBarrier(x.x, barrier);
@@ -213,6 +245,12 @@ void ApplyCursorClip(const Rect* clip) {
         x.barriers[3] = XFixesCreatePointerBarrier(x.x, x.root, right, top, right, bottom, BarrierNegativeX, 0, nullptr);
     }
     XFlush(x.x);
+}
+
+void ReapplyCursorClip() {
+    if (!X().clipped) return;
+    const Rect clip = X().clip;
+    ApplyCursorClip(&clip);
 }
 
 void WarpCursor(Point position) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/monitor_layout.hpp"
 #include "platform/gdi/pixels.hpp"
 #include "platform/types.hpp"
 
@@ -25,7 +26,8 @@ class Presenter;
 struct ShownWindow {
     GdkWindow* gdk = nullptr;
     Window xid = 0;
-    bool fullScreen = false;  // an override-redirect window over the whole root (or the hack's target)
+    bool fullScreen = false;  // a window over the whole root (or the hack's target)
+    bool managed = false;     // full screen through the window manager (XWayland), not override-redirect
     bool grabs = true;        // takes the keyboard and the pointer while shown
     bool mapped = false;
     bool grabbed = false;
@@ -69,6 +71,12 @@ struct XState {
     bool fixesBarriers = false; // XFixes pointer barriers
     bool noShmWanted = false;   // TOLVI_NO_SHM
     bool noRenderWanted = false;// TOLVI_NO_RENDER
+    // The monitors the full-screen picture is shown on (root coordinates;
+    // a hack run's screen is one), the primary first.
+    std::vector<Rect> monitors;
+    int randrEventBase = -1;    // -1: no RandR
+    bool randrMonitors = false; // RandR 1.5: the server lists monitors
+    bool xinerama = false;
 
     std::map<WindowId, ShownWindow> windows;
     std::map<WindowId, OtherWindow> others;
@@ -76,6 +84,8 @@ struct XState {
     bool cursorShapeHidden = false;
     GdkCursor* blankCursor = nullptr;
     PointerBarrier barriers[4] = {};
+    bool clipped = false;      // the program confines the cursor to `clip`
+    Rect clip{};
     int boxesUp = 0;           // message boxes and modal dialogs open
     uint64_t presentedCount = 0;
     bool presentWanted = false;
@@ -94,8 +104,21 @@ bool Untrap();
 // Real screen <-> the screen the program sees (the virtual mode's).
 Point ScreenToProgram(int x, int y);
 Point ProgramToScreen(int x, int y);
-// Where the program's picture of that size lands on the root, aspect kept.
-Rect FitOnScreen(int width, int height);
+// Where the program's picture of that size is shown: on each monitor with
+// its aspect kept, or as it is over all of them when it is the program's
+// whole screen (monitor_layout.hpp). The primary monitor's place first.
+std::vector<PicturePlace> PlacesOnScreen(int width, int height);
+// What a full-screen window covers: the root, or a hack run's screen.
+Rect FullScreenArea();
+
+// Monitors (monitors.cpp): read at the start and followed while running.
+void WatchMonitors();
+void StopWatchingMonitors();
+// A RandR event (taken into Xlib's records): the monitors may have changed.
+bool IsMonitorEvent(XEvent* event);
+// Reads the layout again; when it changed, the full-screen windows cover the
+// root as it is now and are drawn again at the next frame.
+void FollowMonitors();
 
 // Windows (program_windows.cpp).
 void PlaceWindow(WindowId window, const Rect& outer);
@@ -106,6 +129,7 @@ void Ungrab(ShownWindow& shown);
 void DropAllWindows();
 void ApplyCursor();
 void ApplyCursorClip(const Rect* clip);
+void ReapplyCursorClip();  // after the monitors changed
 void WarpCursor(Point position);
 ShownWindow* FullScreenWindow();
 WindowId ProgramWindowOf(GdkWindow* gdk);
