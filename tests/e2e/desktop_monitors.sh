@@ -3,7 +3,8 @@
 # own sizes (1280x1024 and 640x480, the rest of the root on no monitor).
 # The default 640x480 picture shows on each monitor scaled with its aspect
 # kept between black bars, pixel for pixel the headless picture; FORCESIZE 0
-# spans the root as it is; monitors removed and added mid-run are followed.
+# spans the root as it is; monitors removed and added mid-run are followed,
+# and so is the root shrinking and growing.
 # Then the window kind: override-redirect on X11, a managed full-screen
 # window in a Wayland session (XWayland), the grabs held either way.
 source "$(dirname "$0")/desktop_common.bash"
@@ -70,8 +71,23 @@ shows "$work/want-halves.png" "$work/follow-added.png" ||
   fail "a monitor added: $(differing "$work/want-halves.png" "$work/follow-added.png") pixels differ from the picture on both"
 keep follow-added.png
 kill -0 "$spid" 2>/dev/null || fail "the saver ended while the monitors changed"
-end_with_escape "monitors changed"
-echo "a monitor removed and one added mid-run: the picture followed, the run went on and ended cleanly"
+echo "a monitor removed and one added mid-run: the picture followed"
+
+# The root itself shrinks to 1920 wide (its output switched off: the right
+# monitor, cut to 640x1024, shows the picture as it is between bars) and
+# grows back: the window follows the root and the run goes on.
+convert -size 1920x1024 xc:black \( "$work/small.png" -scale 200% \) -geometry +0+32 -composite \
+  "$work/small.png" -geometry +1280+272 -composite "$work/want-shrunk.png"
+xrandr --output screen --off --fb 1920x1024
+shows "$work/want-shrunk.png" "$work/shrunk.png" ||
+  fail "the root shrunk: $(differing "$work/want-shrunk.png" "$work/shrunk.png") pixels differ ($(identify -format %wx%h "$work/shrunk.png"))"
+keep shrunk.png
+xrandr --fb 2560x1024 --output screen --auto
+shows "$work/want-halves.png" "$work/grown.png" ||
+  fail "the root grew back: $(differing "$work/want-halves.png" "$work/grown.png") pixels differ"
+kill -0 "$spid" 2>/dev/null || fail "the saver ended when the root changed size"
+end_with_escape "the root resized"
+echo "the root shrunk and grew back mid-run: the run went on and ended cleanly"
 
 # FORCESIZE 0: the scene at the root's size, spanning the monitors as they lie.
 printf '[tolvi]\nFORCESIZE=0\nFORCECOLORBIT=0\nSNOWNUM=0\n[Snow]\nFRAME=0\n' >"$work/tolvi.ini"
