@@ -86,8 +86,12 @@ xrandr --fb 2560x1024 --output screen --auto
 shows "$work/want-halves.png" "$work/grown.png" ||
   fail "the root grew back: $(differing "$work/want-halves.png" "$work/grown.png") pixels differ"
 kill -0 "$spid" 2>/dev/null || fail "the saver ended when the root changed size"
-end_with_escape "the root resized"
-echo "the root shrunk and grew back mid-run: the run went on and ended cleanly"
+echo "the root shrunk and grew back mid-run: the run went on"
+# The mouse over the second monitor is the program's mouse too: three moves end it.
+xdotool mousemove 1500 200; sleep 0.1; xdotool mousemove 1700 300; sleep 0.1; xdotool mousemove 1900 400
+wait_saver 8
+[ "$rc" -eq 0 ] || fail "three mouse moves on the second monitor: exit code $rc (124: it did not end)"
+echo "three mouse moves on the second monitor ended the run cleanly"
 
 # FORCESIZE 0: the scene at the root's size, spanning the monitors as they lie.
 printf '[tolvi]\nFORCESIZE=0\nFORCECOLORBIT=0\nSNOWNUM=0\n[Snow]\nFRAME=0\n' >"$work/tolvi.ini"
