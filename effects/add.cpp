@@ -1,6 +1,8 @@
 // The additive sprite draw: every colour channel becomes min(S + D, max).
 // Keyed: a source pixel of 0 leaves its destination alone.
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "effects/effects.hpp"
@@ -243,6 +245,233 @@ void EndAddObject(ObjectId) {
     if (!gAddBracket.open) return;
     fx::UnlockPair(&gAddBracket.pair);
     gAddBracket = AddBracket{};
+}
+
+namespace {
+
+// The banded frame: the background copy and the sprites queued for it.
+constexpr int kBandRows = 16;
+constexpr int kMaxBandedSources = 8;
+constexpr int kMaxQueuedSprites = 32768;
+constexpr int kMaxBands = (plat::kMaxSide + kBandRows - 1) / kBandRows;
+
+struct BandedSource {
+    ObjectId id = 0;
+    plat::dd::Surface* surface = nullptr;
+    LockedView view{};
+    bool lockedHere = false;  // the background's own lock serves a source that is the background
+};
+
+// A sprite as its rows are drawn: pixel offsets into its source and the
+// target, its size after clipping, and the band its first row lies in.
+struct QueuedSprite {
+    uint32_t src = 0;
+    uint32_t dst = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint16_t band = 0;
+    uint8_t source = 0;
+};
+
+struct BandedFrame {
+    bool open = false;
+    bool copied = false;  // the background is all in place: sprites are drawn as they come
+    fx::Layout layout{};
+    bool packed16 = false;
+    int width = 0, height = 0;
+    plat::dd::Surface* background = nullptr;
+    plat::dd::Surface* target = nullptr;
+    LockedView backgroundView{};
+    LockedView targetView{};
+    BandedSource sources[kMaxBandedSources]{};
+    int sourceCount = 0;
+    int current = -1;  // the source the sprites queued now come from
+    int tallest = 0;
+    int queued = 0;
+    QueuedSprite sprites[kMaxQueuedSprites]{};
+    QueuedSprite sorted[kMaxQueuedSprites]{};
+    int bandStart[kMaxBands + 1] = {};
+};
+BandedFrame gBanded;
+
+void DrawQueued(const BandedFrame& f, const QueuedSprite& q) {
+    const LockedView& from = f.sources[q.source].view;
+    const int w = q.width, h = q.height;
+    if (f.layout.sixteen) {
+        Kernel16(f.packed16, w)(static_cast<const uint16_t*>(from.firstPixel) + q.src, from.pitch,
+                                static_cast<uint16_t*>(f.targetView.firstPixel) + q.dst, f.targetView.pitch, w, h);
+    } else {
+        Kernel32(true, w % 2 == 0, w)(static_cast<const uint32_t*>(from.firstPixel) + q.src, from.pitch,
+                                      static_cast<uint32_t*>(f.targetView.firstPixel) + q.dst, f.targetView.pitch, w,
+                                      h);
+    }
+}
+
+// Background rows [from, to) into the target.
+void CopyBackgroundRows(const BandedFrame& f, int from, int to) {
+    if (to <= from) return;
+    const size_t bytes = f.layout.sixteen ? 2 : 4;
+    const size_t rowBytes = static_cast<size_t>(f.width) * bytes;
+    const size_t inPitch = static_cast<size_t>(f.backgroundView.pitch) * bytes;
+    const size_t outPitch = static_cast<size_t>(f.targetView.pitch) * bytes;
+    const uint8_t* in = static_cast<const uint8_t*>(f.backgroundView.firstPixel) + inPitch * from;
+    uint8_t* out = static_cast<uint8_t*>(f.targetView.firstPixel) + outPitch * from;
+    if (inPitch == outPitch && inPitch == rowBytes) {
+        std::memcpy(out, in, rowBytes * static_cast<size_t>(to - from));
+        return;
+    }
+    for (int y = from; y < to; ++y, in += inPitch, out += outPitch) std::memcpy(out, in, rowBytes);
+}
+
+// The queued sprites sorted by band; then band by band, the background
+// rows a band's sprites reach are copied and the sprites drawn while those
+// rows are still in the cache.
+void RunBands(BandedFrame& f) {
+    const int bands = (f.height + kBandRows - 1) / kBandRows;
+    int* start = f.bandStart;
+    std::fill(start, start + bands + 1, 0);
+    for (int i = 0; i < f.queued; ++i) start[f.sprites[i].band + 1] += 1;
+    for (int b = 0; b < bands; ++b) start[b + 1] += start[b];
+    int next[kMaxBands];
+    std::copy(start, start + bands, next);
+    for (int i = 0; i < f.queued; ++i) f.sorted[next[f.sprites[i].band]++] = f.sprites[i];
+
+    int copiedRows = 0;
+    for (int b = 0; b < bands; ++b) {
+        if (start[b] == start[b + 1]) continue;
+        // A sprite of this band starts above the band's end and is at most `tallest` rows high.
+        const int reach = static_cast<int>(std::min<int64_t>(f.height, int64_t{b + 1} * kBandRows - 1 + f.tallest));
+        CopyBackgroundRows(f, copiedRows, reach);
+        copiedRows = std::max(copiedRows, reach);
+        for (int i = start[b]; i < start[b + 1]; ++i) DrawQueued(f, f.sorted[i]);
+    }
+    CopyBackgroundRows(f, copiedRows, f.height);
+    f.queued = 0;
+    f.tallest = 0;
+    f.copied = true;
+}
+
+void UnlockBanded(BandedFrame& f) {
+    for (int k = 0; k < f.sourceCount; ++k)
+        if (f.sources[k].lockedHere) f.sources[k].surface->Unlock();
+    if (f.background != nullptr) f.background->Unlock();
+    if (f.target != nullptr) f.target->Unlock();
+    f.open = false;
+    f.copied = false;
+    f.background = nullptr;
+    f.target = nullptr;
+    f.sourceCount = 0;
+    f.current = -1;
+    f.queued = 0;
+    f.tallest = 0;
+}
+
+bool SameFormat(plat::dd::Surface* a, plat::dd::Surface* b) {
+    plat::PixelLayout la{}, lb{};
+    return a->GetPixelFormat(&la) == plat::dd::Result::Ok && b->GetPixelFormat(&lb) == plat::dd::Result::Ok &&
+           la == lb;
+}
+
+}  // namespace
+
+int BeginBandedFrame(ObjectId background, int width, int height) {
+    BandedFrame& f = gBanded;
+    if (f.open) EndBandedFrame();
+    if (background < 0 || background >= kObjectCount || width <= 0 || height <= 0) return 0;
+    const fx::Layout layout = fx::CurrentLayout();
+    // The sprites are drawn out of their order: only the packed sums, which
+    // do not depend on it, may be.
+    const bool packed = layout.sixteen ? Packed16Usable() : gEffectFlags.PackedPath;
+    if (!packed) return 0;
+    const plat::Rect& clip = gDisplay.ClipRect;
+    if (clip.left > 0 || clip.top > 0 || clip.right < width || clip.bottom < height) return 0;
+    plat::dd::Surface* from = gObjects[background].surface;
+    plat::dd::Surface* to = gDisplay.TargetSurface;
+    if (from == nullptr || to == nullptr || from == to || !SameFormat(from, to)) return 0;
+    if (!layout.sixteen && !gEffectFlags.TablesReady) BuildPixelTables();
+    if (!fx::LockSurface(from, layout, &f.backgroundView)) return 0;
+    if (!fx::LockSurface(to, layout, &f.targetView)) {
+        from->Unlock();
+        return 0;
+    }
+    f.background = from;
+    f.target = to;
+    if (f.backgroundView.width < width || f.backgroundView.height < height || f.targetView.width < width ||
+        f.targetView.height < height) {
+        UnlockBanded(f);
+        return 0;
+    }
+    f.open = true;
+    f.layout = layout;
+    f.packed16 = layout.sixteen;
+    PrepareKernel16(f.packed16);
+    f.width = width;
+    f.height = height;
+    return 1;
+}
+
+int BeginBandedSource(ObjectId source) {
+    BandedFrame& f = gBanded;
+    f.current = -1;
+    if (!f.open || source < 0 || source >= kObjectCount) return 0;
+    plat::dd::Surface* surface = gObjects[source].surface;
+    if (surface == nullptr || surface == f.target) return 0;
+    for (int k = 0; k < f.sourceCount; ++k) {
+        if (f.sources[k].surface == surface) {
+            f.current = k;
+            return 1;
+        }
+    }
+    if (f.sourceCount == kMaxBandedSources) return 0;
+    BandedSource& s = f.sources[f.sourceCount];
+    s.id = source;
+    s.surface = surface;
+    s.lockedHere = surface != f.background;
+    if (s.lockedHere) {
+        if (!fx::LockSurface(surface, f.layout, &s.view)) return 0;
+    } else {
+        s.view = f.backgroundView;
+    }
+    f.current = f.sourceCount++;
+    return 1;
+}
+
+int QueueBandedAdd(int x, int y, int left, int top, int right, int bottom) {
+    BandedFrame& f = gBanded;
+    if (!f.open || f.current < 0) return 1;
+    const plat::Rect& clip = gDisplay.ClipRect;
+    const LockedView& from = f.sources[f.current].view;
+    const LockedView& to = f.targetView;
+    const fx::Span across = fx::ClipSpan(x, left, int64_t{right} - left, clip.left, clip.right, from.width, to.width);
+    if (across.length <= 0) return 1;
+    const fx::Span down = fx::ClipSpan(y, top, int64_t{bottom} - top, clip.top, clip.bottom, from.height, to.height);
+    if (down.length <= 0) return 1;
+    const int64_t sx = left + across.offset, sy = top + down.offset;
+    const int64_t dx = x + across.offset, dy = y + down.offset;
+    QueuedSprite q;
+    q.src = static_cast<uint32_t>(sx + sy * from.pitch);
+    q.dst = static_cast<uint32_t>(dx + dy * to.pitch);
+    q.width = static_cast<uint16_t>(across.length);
+    q.height = static_cast<uint16_t>(down.length);
+    q.source = static_cast<uint8_t>(f.current);
+    // Once the background is all in place (the queue ran full), or for rows
+    // below the copied picture, nothing waits on the copy.
+    if (f.copied || dy >= f.height) {
+        DrawQueued(f, q);
+        return 1;
+    }
+    q.band = static_cast<uint16_t>(dy / kBandRows);
+    f.sprites[f.queued++] = q;
+    f.tallest = std::max(f.tallest, static_cast<int>(down.length));
+    if (f.queued == kMaxQueuedSprites) RunBands(f);
+    return 1;
+}
+
+void EndBandedFrame() {
+    BandedFrame& f = gBanded;
+    if (!f.open) return;
+    if (!f.copied) RunBands(f);
+    UnlockBanded(f);
 }
 
 }  // namespace tolvi

@@ -69,6 +69,24 @@ int BeginAddObject(ObjectId source);
 int AddObjectLocked(int x, int y, ObjectId source, int left, int top, int right, int bottom);
 void EndAddObject(ObjectId source);
 
+// The restore of the whole work buffer and the additive sprites of a frame in
+// one pass: the same pixels as CopyOpaque(0, 0, background, 0, 0, width,
+// height) followed by each queued sprite drawn by AddObjectLocked, but the
+// sprites are sorted into bands of rows, and each band's background rows are
+// copied just before its sprites are drawn, while they are in the cache.
+// Only for the packed sums, whose result does not depend on the order.
+// BeginBandedFrame answers 0 (and locks nothing) where that cannot be done
+// exactly: another layout or format, a clip or a surface smaller than the
+// picture, a failed lock. The target stays locked until EndBandedFrame.
+int BeginBandedFrame(ObjectId background, int width, int height);
+// As BeginAddObject for the sprites queued next: 0 when the source cannot be
+// locked (its sprites are then not drawn).
+int BeginBandedSource(ObjectId source);
+// As AddObjectLocked, from the source of the last BeginBandedSource.
+int QueueBandedAdd(int x, int y, int left, int top, int right, int bottom);
+// Copies the background, draws what was queued and unlocks.
+void EndBandedFrame();
+
 int ShadeRect(int x, int y, int w, int h);
 int ShadeRect16(int x, int y, int w, int h);
 plat::dd::Result ColorFillRect(int left, int top, int right, int bottom, plat::Colour colour);

@@ -66,6 +66,10 @@ void UnlockPair(LockedPair* pair) {
     *pair = LockedPair{};
 }
 
+bool LockSurface(plat::dd::Surface* surface, Layout layout, LockedView* view) {
+    return LockOne(surface, layout, view);
+}
+
 bool LockTarget(Layout layout, plat::dd::Surface** surface, LockedView* view) {
     *surface = gDisplay.TargetSurface;
     return LockOne(*surface, layout, view);

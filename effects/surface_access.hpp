@@ -107,6 +107,8 @@ struct LockedPair {
 bool LockPair(ObjectId source, Layout layout, LockedPair* out);
 // Unlocks the object's surface, then the target.
 void UnlockPair(LockedPair* pair);
+// Locks one surface whole, waiting, as LockPair locks each of its two.
+bool LockSurface(plat::dd::Surface* surface, Layout layout, LockedView* view);
 // Locks the TargetSurface alone, for the effects without a source.
 bool LockTarget(Layout layout, plat::dd::Surface** surface, LockedView* view);
 

@@ -15,6 +15,7 @@
 #include "effects/effects.hpp"
 #include "platform/gdi/gdi.hpp"
 #include "platform/system/clock.hpp"
+#include "scene/pacing.hpp"
 #include "scene/scene.hpp"
 #include "scene/scene_objects.hpp"
 #include "settings/settings.hpp"
@@ -370,37 +371,64 @@ void BuildFlakeSheets() {
     if (!ownScratch) CopyOpaque(0, 0, gScene.SceneBackground, 0, 0, needW, needH);
 }
 
-void DrawFlakeGroup(int sizeGroup, ObjectId sheet, int begin, int end) {
+namespace {
+
+// Where a group's flakes go: straight onto the target, or into the banded
+// frame, which draws them after restoring the rows they fall on.
+struct FlakeSink {
+    bool banded = false;
+    bool Begin(ObjectId source) const { return (banded ? BeginBandedSource(source) : BeginAddObject(source)) != 0; }
+    void Add(int x, int y, ObjectId source, int left, int top, int right, int bottom) const {
+        if (banded) {
+            QueueBandedAdd(x, y, left, top, right, bottom);
+        } else {
+            AddObjectLocked(x, y, source, left, top, right, bottom);
+        }
+    }
+    void End(ObjectId source) const {
+        if (!banded) EndAddObject(source);
+    }
+};
+
+void DrawFlakesTo(const FlakeSink& sink, int sizeGroup, ObjectId sheet, int begin, int end) {
     if (!IsOwn(sheet)) return;
     const int cw = gObjects[sheet].width / kSheetColumns;
     const int ch = gObjects[sheet].height / kSheetRows;
-    if (!BeginAddObject(sheet)) return;
+    if (!sink.Begin(sheet)) return;
     for (int i = begin; i < end; ++i) {
         const int32_t x = gFlakeField.FlakeX[i], y = gFlakeField.FlakeY[i];
         const int f = FrameRowOfPhase(gFlakeField.FlakePhase[i]);
         const int m = CellColumn(x, y);
         const int left = gSheets.CellLeft[sizeGroup][f][m], top = gSheets.CellTop[sizeGroup][f][m];
         const int sl = m * cw + left, st = f * ch + top;
-        AddObjectLocked((x >> 16) + left, (y >> 16) + top, sheet, sl, st, sl + gSheets.CellWidth[sizeGroup][f][m],
-                        st + gSheets.CellHeight[sizeGroup][f][m]);
+        sink.Add((x >> 16) + left, (y >> 16) + top, sheet, sl, st, sl + gSheets.CellWidth[sizeGroup][f][m],
+                 st + gSheets.CellHeight[sizeGroup][f][m]);
     }
-    EndAddObject(sheet);
+    sink.End(sheet);
 }
 
-void DrawDustGroup(FlakeGroup group, ObjectId strip) {
+void DrawDustTo(const FlakeSink& sink, FlakeGroup group, ObjectId strip) {
     ComputeDustDrift(group);
     if (!IsOwn(strip)) return;
     const int fw = gObjects[strip].width / kDustFrames;
     const int fh = gObjects[strip].height;
-    if (!BeginAddObject(strip)) return;
+    if (!sink.Begin(strip)) return;
     const int n = gFlakeField.FlakeCount;
     for (int i = GroupBegin(group, n); i < GroupEnd(group, n); ++i) {
         MoveDust(i, group);
         const int k = (i + gSheets.DustFrame) % kDustFrames;
-        AddObjectLocked(gFlakeField.FlakeX[i] >> 16, gFlakeField.FlakeY[i] >> 16, strip, k * fw, 0, k * fw + fw, fh);
+        sink.Add(gFlakeField.FlakeX[i] >> 16, gFlakeField.FlakeY[i] >> 16, strip, k * fw, 0, k * fw + fw, fh);
     }
-    EndAddObject(strip);
+    sink.End(strip);
 }
+
+}  // namespace
+
+void DrawFlakeGroup(int sizeGroup, ObjectId sheet, int begin, int end) {
+    DrawFlakesTo(FlakeSink{}, sizeGroup, sheet, begin, end);
+}
+
+void DrawDustGroup(FlakeGroup group, ObjectId strip) { DrawDustTo(FlakeSink{}, group, strip); }
 
 void FadeSheets(int n) {
     const float e = static_cast<float>(1.0 - std::cos(((kFadeSteps - n) / static_cast<double>(kFadeSteps)) *
@@ -438,18 +466,30 @@ int SnowStep() {
     const bool recording = gSettings.SAVEAVI == 1;
     if (recording) CopyOpaque(0, 0, gScene.SceneBackground, 0, 0, gDisplay.ScreenWidth, gDisplay.ScreenHeight);
     if (gSheets.FadeCount > 0) FadeSheets(gSheets.FadeCount);
-    RestoreWorkBuffer();
+    // The plain steps: the restore, then each group onto the target. Where
+    // the restore is the whole background, the banded frame does both in
+    // one pass instead, with the same pixels.
+    FlakeSink sink;
+    sink.banded = !recording && gFastPaths.BandedFrame && WholeRestoreChosen() &&
+                  BeginBandedFrame(gScene.SceneBackground, gDisplay.ScreenWidth, gDisplay.ScreenHeight) != 0;
+    if (sink.banded) {
+        NoteWholeRestore();
+        gFastPaths.BandedFrames += 1;
+    } else {
+        RestoreWorkBuffer();
+    }
     StepWind();
 
     const int n = gFlakeField.FlakeCount;
     MoveFlakes(FlakeGroup::SmallFlakes);
-    DrawFlakeGroup(kSmallGroup, gScene.SheetSmall, SmallFlakesBegin(n), SmallFlakesEnd(n));
+    DrawFlakesTo(sink, kSmallGroup, gScene.SheetSmall, SmallFlakesBegin(n), SmallFlakesEnd(n));
     MoveFlakes(FlakeGroup::LargeFlakes);
-    DrawFlakeGroup(kLargeGroup, gScene.SheetLarge, LargeFlakesBegin(n), LargeFlakesEnd(n));
+    DrawFlakesTo(sink, kLargeGroup, gScene.SheetLarge, LargeFlakesBegin(n), LargeFlakesEnd(n));
     if (gSettings.DIAMONDDUST != 0) {
-        DrawDustGroup(FlakeGroup::SmallDust, gScene.DustSmall);
-        DrawDustGroup(FlakeGroup::LargeDust, gScene.DustLarge);
+        DrawDustTo(sink, FlakeGroup::SmallDust, gScene.DustSmall);
+        DrawDustTo(sink, FlakeGroup::LargeDust, gScene.DustLarge);
     }
+    if (sink.banded) EndBandedFrame();
 
     const uint32_t now = plat::TimeMs();
     if (recording) {

@@ -233,8 +233,7 @@ void RestoreWorkBuffer() {
         gFastPaths.WorkHoldsOlder = false;
     } else {
         CopyOpaque(0, 0, gScene.SceneBackground, 0, 0, gDisplay.ScreenWidth, gDisplay.ScreenHeight);
-        gFastPaths.WorkHoldsOlder = false;
-        gKept.valid = false;
+        NoteWholeRestore();
     }
     if (gPacing.WorkCalibCount < 2) {
         gPacing.WorkCalibTimes[gPacing.WorkCalibCount] = static_cast<uint32_t>(plat::TimeUs() - start);
@@ -242,6 +241,13 @@ void RestoreWorkBuffer() {
         gPacing.WorkCalibCount += 1;
         if (gPacing.WorkCalibCount == 2) gPacing.WorkByRects = gPacing.WorkCalibTimes[0] < gPacing.WorkCalibTimes[1];
     }
+}
+
+bool WholeRestoreChosen() { return gPacing.WorkCalibCount >= 2 && !gPacing.WorkByRects; }
+
+void NoteWholeRestore() {
+    gFastPaths.WorkHoldsOlder = false;
+    gKept.valid = false;
 }
 
 void FormatRecordedTime(int recordedFrames, char (&out)[64]) {

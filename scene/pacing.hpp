@@ -40,8 +40,14 @@ extern PacingState gPacing;
 // rectangles of both frames, as long as the picture shown before held
 // nothing but the background and that frame's flakes (no meters, overlay or
 // notice).
+//
+// The banded frame: where the work buffer is restored whole, the restore and
+// the flake draw run as one pass over the picture, band by band of rows
+// (BeginBandedFrame), instead of a copy of the whole background followed by
+// flakes drawn at random places of a picture that has left the cache.
 struct FastPaths {
     bool HandOverWork = true;
+    bool BandedFrame = true;
     // Set by the frames, read by the next restore.
     bool WorkHoldsOlder = false;  // the work buffer holds the frame before the last
     bool ShownClean = false;      // the picture on the display is background and flakes only
@@ -49,6 +55,7 @@ struct FastPaths {
     // background, so what the copy path shows is clean too when it drew
     // only flakes.
     bool BackIsBackground = false;
+    int BandedFrames = 0;  // frames drawn by the banded frame so far
 };
 extern FastPaths gFastPaths;
 
@@ -57,6 +64,11 @@ extern FastPaths gFastPaths;
 bool WorkBufferCanBeHandedOver();
 // After the frame is shown: whether it was handed over, and whether it was clean.
 void NoteFrameShown(bool handedOver, bool clean);
+// Whether this frame's restore is the whole background, the calibration of
+// the restore being over; and the restore's bookkeeping when the banded
+// frame has done it.
+bool WholeRestoreChosen();
+void NoteWholeRestore();
 // After the restore copy is grabbed: whether it holds the scene background.
 void NoteRestoreCopy();
 

@@ -1,7 +1,7 @@
 // The frame's fast paths give the plain paths' pixels: whole saver runs, one
 // with the fast paths (the 16-bit flake draw by field arithmetic, the work
-// buffer handed to the display) and one with the plain steps (the tables, a
-// copy), compared frame by frame as they were shown, over settings that take
+// buffer handed to the display, the banded restore and draw) and one with the
+// plain steps (the tables, a copy, the restore before the flakes), compared frame by frame as they were shown, over settings that take
 // each presentation path and each way of cleaning.
 #include <gtest/gtest.h>
 
@@ -25,6 +25,7 @@ struct RunCase {
 struct ShownRun {
     std::vector<std::vector<uint8_t>> shown;  // every presented frame's bytes
     int handedOver = 0;                       // frames after the calibration that handed the work buffer over
+    int banded = 0;                           // frames drawn by the banded frame
 };
 
 class FramePaths : public SceneFixture {
@@ -53,8 +54,9 @@ protected:
         }
         plat::SetClock(&clock_);
         clock_.WorkTimes([] { return 5u; });
-        gFastPaths.HandOverWork = fast;
-        if (!fast) gPixelTables16.Packed.usable = false;  // the 16-bit draw on its tables
+        gFastPaths.HandOverWork = fast && !bandedOnly_;
+        gFastPaths.BandedFrame = fast;
+        if (!fast && !bandedOnly_) gPixelTables16.Packed.usable = false;  // the 16-bit draw on its tables
 
         for (int frame = 0; frame < kFrames; ++frame) {
             // The restore's choice from the start; the path's once its
@@ -87,6 +89,7 @@ protected:
             }
             run.shown.push_back(shown->bytes);
         }
+        run.banded = gFastPaths.BandedFrames;
         plat::SetClock(nullptr);
         return run;
     }
@@ -99,6 +102,7 @@ protected:
     }
 
     WorkClock clock_;
+    bool bandedOnly_ = false;  // the runs differ in the banded frame alone
 };
 
 TEST_F(FramePaths, FastAndPlainPathsShowTheSameFrames) {
@@ -132,6 +136,32 @@ TEST_F(FramePaths, FastAndPlainPathsShowTheSameFrames) {
             if (frame > 0 && plain.shown[frame] != plain.shown[frame - 1]) ++framesWithSnow;
         }
         EXPECT_GT(framesWithSnow, kFrames / 2) << "the frames move";
+    }
+}
+
+// The banded frame against the plain restore and draw, alone: dense snow of
+// several sizes, with and without dust, over the fade-in and after it, on
+// both presentation paths and in both layouts, every frame after the
+// calibration drawn banded (the restore by rectangles never is).
+TEST_F(FramePaths, BandedFramesShowThePlainFrames) {
+    const RunCase cases[] = {
+        {"32-bit direct, dense snow", 32, 3, 1, 1, 0, false, true, false},
+        {"32-bit copy path, large snow, meters", 32, 2, 3, 1, 1, false, false, false},
+        {"16-bit direct, dense large snow", 16, 3, 2, 1, 0, false, true, false},
+        {"16-bit copy path, no dust, overlay", 16, 2, 1, 0, 0, true, false, false, 10},
+        {"32-bit direct, restore by rectangles", 32, 2, 1, 1, 0, false, true, true},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        bandedOnly_ = true;
+        const ShownRun plain = RunFrames(c, false);
+        const ShownRun banded = RunFrames(c, true);
+        ASSERT_EQ(plain.shown.size(), static_cast<size_t>(kFrames));
+        ASSERT_EQ(banded.shown.size(), static_cast<size_t>(kFrames));
+        EXPECT_EQ(plain.banded, 0);
+        EXPECT_EQ(banded.banded, c.workByRects ? 0 : kFrames);
+        for (int frame = 0; frame < kFrames; ++frame)
+            ASSERT_TRUE(banded.shown[frame] == plain.shown[frame]) << "frame " << frame << " differs";
     }
 }
 
