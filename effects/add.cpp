@@ -328,9 +328,9 @@ void CopyBackgroundRows(const BandedFrame& f, int from, int to) {
 // rows are still in the cache.
 void RunBands(BandedFrame& f) {
     const int bands = (f.height + kBandRows - 1) / kBandRows;
+    // bandStart[b + 1] holds the count of band b, kept as they were queued.
     int* start = f.bandStart;
-    std::fill(start, start + bands + 1, 0);
-    for (int i = 0; i < f.queued; ++i) start[f.sprites[i].band + 1] += 1;
+    start[0] = 0;
     for (int b = 0; b < bands; ++b) start[b + 1] += start[b];
     int next[kMaxBands];
     std::copy(start, start + bands, next);
@@ -407,6 +407,7 @@ int BeginBandedFrame(ObjectId background, int width, int height) {
     PrepareKernel16(f.packed16);
     f.width = width;
     f.height = height;
+    std::fill(f.bandStart, f.bandStart + kMaxBands + 1, 0);
     return 1;
 }
 
@@ -461,6 +462,7 @@ int QueueBandedAdd(int x, int y, int left, int top, int right, int bottom) {
         return 1;
     }
     q.band = static_cast<uint16_t>(dy / kBandRows);
+    f.bandStart[q.band + 1] += 1;
     f.sprites[f.queued++] = q;
     f.tallest = std::max(f.tallest, static_cast<int>(down.length));
     if (f.queued == kMaxQueuedSprites) RunBands(f);

@@ -375,22 +375,23 @@ namespace {
 
 // Where a group's flakes go: straight onto the target, or into the banded
 // frame, which draws them after restoring the rows they fall on.
-struct FlakeSink {
-    bool banded = false;
-    bool Begin(ObjectId source) const { return (banded ? BeginBandedSource(source) : BeginAddObject(source)) != 0; }
+struct DirectSink {
+    bool Begin(ObjectId source) const { return BeginAddObject(source) != 0; }
     void Add(int x, int y, ObjectId source, int left, int top, int right, int bottom) const {
-        if (banded) {
-            QueueBandedAdd(x, y, left, top, right, bottom);
-        } else {
-            AddObjectLocked(x, y, source, left, top, right, bottom);
-        }
+        AddObjectLocked(x, y, source, left, top, right, bottom);
     }
-    void End(ObjectId source) const {
-        if (!banded) EndAddObject(source);
+    void End(ObjectId source) const { EndAddObject(source); }
+};
+struct BandedSink {
+    bool Begin(ObjectId source) const { return BeginBandedSource(source) != 0; }
+    void Add(int x, int y, ObjectId, int left, int top, int right, int bottom) const {
+        QueueBandedAdd(x, y, left, top, right, bottom);
     }
+    void End(ObjectId) const {}
 };
 
-void DrawFlakesTo(const FlakeSink& sink, int sizeGroup, ObjectId sheet, int begin, int end) {
+template <class Sink>
+void DrawFlakesTo(const Sink& sink, int sizeGroup, ObjectId sheet, int begin, int end) {
     if (!IsOwn(sheet)) return;
     const int cw = gObjects[sheet].width / kSheetColumns;
     const int ch = gObjects[sheet].height / kSheetRows;
@@ -407,7 +408,8 @@ void DrawFlakesTo(const FlakeSink& sink, int sizeGroup, ObjectId sheet, int begi
     sink.End(sheet);
 }
 
-void DrawDustTo(const FlakeSink& sink, FlakeGroup group, ObjectId strip) {
+template <class Sink>
+void DrawDustTo(const Sink& sink, FlakeGroup group, ObjectId strip) {
     ComputeDustDrift(group);
     if (!IsOwn(strip)) return;
     const int fw = gObjects[strip].width / kDustFrames;
@@ -425,10 +427,10 @@ void DrawDustTo(const FlakeSink& sink, FlakeGroup group, ObjectId strip) {
 }  // namespace
 
 void DrawFlakeGroup(int sizeGroup, ObjectId sheet, int begin, int end) {
-    DrawFlakesTo(FlakeSink{}, sizeGroup, sheet, begin, end);
+    DrawFlakesTo(DirectSink{}, sizeGroup, sheet, begin, end);
 }
 
-void DrawDustGroup(FlakeGroup group, ObjectId strip) { DrawDustTo(FlakeSink{}, group, strip); }
+void DrawDustGroup(FlakeGroup group, ObjectId strip) { DrawDustTo(DirectSink{}, group, strip); }
 
 void FadeSheets(int n) {
     const float e = static_cast<float>(1.0 - std::cos(((kFadeSteps - n) / static_cast<double>(kFadeSteps)) *
@@ -462,24 +464,12 @@ void UnfadeSheets() {
     gSheets.Faded = false;
 }
 
-int SnowStep() {
-    const bool recording = gSettings.SAVEAVI == 1;
-    if (recording) CopyOpaque(0, 0, gScene.SceneBackground, 0, 0, gDisplay.ScreenWidth, gDisplay.ScreenHeight);
-    if (gSheets.FadeCount > 0) FadeSheets(gSheets.FadeCount);
-    // The plain steps: the restore, then each group onto the target. Where
-    // the restore is the whole background, the banded frame does both in
-    // one pass instead, with the same pixels.
-    FlakeSink sink;
-    sink.banded = !recording && gFastPaths.BandedFrame && WholeRestoreChosen() &&
-                  BeginBandedFrame(gScene.SceneBackground, gDisplay.ScreenWidth, gDisplay.ScreenHeight) != 0;
-    if (sink.banded) {
-        NoteWholeRestore();
-        gFastPaths.BandedFrames += 1;
-    } else {
-        RestoreWorkBuffer();
-    }
-    StepWind();
+namespace {
 
+// The wind, then each group moved and drawn in its order.
+template <class Sink>
+void DrawGroups(const Sink& sink) {
+    StepWind();
     const int n = gFlakeField.FlakeCount;
     MoveFlakes(FlakeGroup::SmallFlakes);
     DrawFlakesTo(sink, kSmallGroup, gScene.SheetSmall, SmallFlakesBegin(n), SmallFlakesEnd(n));
@@ -489,7 +479,28 @@ int SnowStep() {
         DrawDustTo(sink, FlakeGroup::SmallDust, gScene.DustSmall);
         DrawDustTo(sink, FlakeGroup::LargeDust, gScene.DustLarge);
     }
-    if (sink.banded) EndBandedFrame();
+}
+
+}  // namespace
+
+int SnowStep() {
+    const bool recording = gSettings.SAVEAVI == 1;
+    if (recording) CopyOpaque(0, 0, gScene.SceneBackground, 0, 0, gDisplay.ScreenWidth, gDisplay.ScreenHeight);
+    if (gSheets.FadeCount > 0) FadeSheets(gSheets.FadeCount);
+    // The plain steps: the restore, then each group onto the target. Where
+    // the restore is the whole background, the banded frame does both in
+    // one pass instead, with the same pixels.
+    const bool banded = !recording && gFastPaths.BandedFrame && WholeRestoreChosen() &&
+                        BeginBandedFrame(gScene.SceneBackground, gDisplay.ScreenWidth, gDisplay.ScreenHeight) != 0;
+    if (banded) {
+        NoteWholeRestore();
+        gFastPaths.BandedFrames += 1;
+        DrawGroups(BandedSink{});
+        EndBandedFrame();
+    } else {
+        RestoreWorkBuffer();
+        DrawGroups(DirectSink{});
+    }
 
     const uint32_t now = plat::TimeMs();
     if (recording) {
