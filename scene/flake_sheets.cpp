@@ -437,19 +437,31 @@ void FadeSheets(int n) {
                                                       kDegreeFactor * 90.0));
     int largestW = 0, largestH = 0;
     for (int k = 0; k < 4; ++k) {
-        ObjectId& slot = *FadedSlots(k);
-        gSheets.Undarkened[k] = slot;
+        const ObjectId slot = *FadedSlots(k);
         if (!IsOwn(slot)) continue;
-        const int w = gObjects[slot].width, h = gObjects[slot].height;
-        ClearTargetRect(0, 0, w, h);
-        ScaleObject(0, 0, e, slot, 0, 0, w, h);
-        const ObjectId dark = MakeObject(w, h);
-        GrabTarget(dark, 0, 0, w, h);
-        slot = dark;
-        largestW = std::max(largestW, w);
-        largestH = std::max(largestH, h);
+        largestW = std::max<int>(largestW, gObjects[slot].width);
+        largestH = std::max<int>(largestH, gObjects[slot].height);
+    }
+    {
+        // The darkened copies are drawn in a scratch surface of their own: a
+        // sheet may be larger than the screen (a small preview window), and
+        // the screen would cut it.
+        ScratchTarget scratch(std::max(largestW, 1), std::max(largestH, 1));
+        for (int k = 0; k < 4; ++k) {
+            ObjectId& slot = *FadedSlots(k);
+            gSheets.Undarkened[k] = slot;
+            if (!IsOwn(slot)) continue;
+            const int w = gObjects[slot].width, h = gObjects[slot].height;
+            ClearTargetRect(0, 0, w, h);
+            ScaleObject(0, 0, e, slot, 0, 0, w, h);
+            const ObjectId dark = MakeObject(w, h);
+            GrabTarget(dark, 0, 0, w, h);
+            slot = dark;
+        }
     }
     gSheets.Faded = true;
+    // The corner of the work buffer goes back to the background, as it did
+    // when the copies were drawn there.
     CopyOpaque(0, 0, gScene.SceneBackground, 0, 0, largestW, largestH);
 }
 

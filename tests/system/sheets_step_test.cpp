@@ -2,6 +2,8 @@
 // and its glitter frames, and the dust left alone without DIAMONDDUST.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/display/faults.hpp"
 #include "platform/headless/virtual_clock.hpp"
 #include "tests/system/sheets_fixture.hpp"
@@ -171,6 +173,105 @@ TEST_F(SnowStepTest, FailedLocksSkipTheDrawingButNotTheMotion) {
     plat::dd::InjectedFaults().failLocks = false;
     EXPECT_NE(gFlakeField.FlakeY[0], 100 * kOne);
     EXPECT_EQ(TargetBrightness(), 0u);
+}
+
+// A screen smaller than the sheets, as a small preview window is: each fade
+// step darkens the whole sheets and strips all the same, as a screen large
+// enough for them does (the darkening drawn into a surface of the picture's
+// size), and a flake drawn during the fade-in shows its darkened cell.
+class SmallScreenFade : public SheetsFixture {
+protected:
+    static constexpr int kSmallW = 48, kSmallH = 40;
+    void SetUp() override {
+        DrawFixture::SetUp();
+        if (HasFatalFailure()) return;
+        Windowed(kSmallW, kSmallH);
+        if (HasFatalFailure()) return;
+        gScene.SceneBackground = voDraw::CreateObject(kSmallW, kSmallH, 1);
+        ClearObject(gScene.SceneBackground);
+        ClearTargetRect(0, 0, kSmallW, kSmallH);
+        gSettings.SNOWNUM = 1;
+        LoadBuiltinFlakes();
+        BuildFlakeSheets();
+    }
+    static float Brightness(int n) {
+        return static_cast<float>(1.0 - std::cos(((15 - n) / 15.0) * kDegreeFactor * 90.0));
+    }
+    // The picture darkened by e where nothing cuts it: pixel (x, y) of the result.
+    static std::vector<plat::Colour> Darkened(ObjectId picture, float e) {
+        const int w = gObjects[picture].width, h = gObjects[picture].height;
+        const ObjectId room = voDraw::CreateObject(w, h, 1);
+        plat::dd::Surface* saved = gDisplay.TargetSurface;
+        const plat::Rect savedClip = gDisplay.ClipRect;
+        gDisplay.TargetSurface = gObjects[room].surface;
+        gDisplay.ClipRect = plat::Rect{0, 0, w, h};
+        ClearTargetRect(0, 0, w, h);
+        ScaleObject(0, 0, e, picture, 0, 0, w, h);
+        std::vector<plat::Colour> out;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) out.push_back(TargetPixel(x, y));
+        gDisplay.TargetSurface = saved;
+        gDisplay.ClipRect = savedClip;
+        ReleaseObject(room);
+        return out;
+    }
+};
+
+TEST_F(SmallScreenFade, SheetsDarkenWholeOnAScreenSmallerThanThem) {
+    ASSERT_GT(gObjects[gScene.SheetLarge].height, kSmallH);
+    const ObjectId sheets[] = {gScene.SheetLarge, gScene.SheetSmall, gScene.DustLarge, gScene.DustSmall};
+    for (int n : {14, 8, 1}) {
+        SCOPED_TRACE(n);
+        std::vector<plat::Colour> expected[4];
+        for (int k = 0; k < 4; ++k) expected[k] = Darkened(sheets[k], Brightness(n));
+        FadeSheets(n);
+        const ObjectId dark[] = {gScene.SheetLarge, gScene.SheetSmall, gScene.DustLarge, gScene.DustSmall};
+        int lit = 0;
+        for (int k = 0; k < 4; ++k) {
+            ASSERT_NE(dark[k], sheets[k]);
+            const int w = gObjects[sheets[k]].width, h = gObjects[sheets[k]].height;
+            ASSERT_EQ(gObjects[dark[k]].width, w);
+            ASSERT_EQ(gObjects[dark[k]].height, h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const plat::Colour e = expected[k][static_cast<size_t>(y) * w + x];
+                    ASSERT_EQ(PixelOf(dark[k], x, y), e) << "picture " << k << " at " << x << "," << y;
+                    if (e != 0) ++lit;
+                }
+        }
+        // Even the darkest step leaves some pixels lit.
+        EXPECT_GT(lit, 10);
+        UnfadeSheets();
+        EXPECT_EQ(gScene.SheetLarge, sheets[0]);
+    }
+
+    // A large flake drawn at fade step 8 onto the black screen.
+    gSettings.MoveFactor = 0.0f;
+    gSettings.FallFactor = 0.0f;
+    gSettings.BLOWUP = 0;
+    gSettings.DIAMONDDUST = 0;
+    BuildMotionTables();
+    gFlakeField.FlakeCount = 1;
+    // Every other flake waits at the bottom edge and goes back above the top.
+    for (int i = 0; i < 200; ++i) {
+        gFlakeField.FlakeX[i] = 20 * kOne;
+        gFlakeField.FlakeY[i] = kSmallH * kOne;
+        gFlakeField.FlakePhase[i] = 0;
+    }
+    gFlakeField.FlakeY[LargeFlakesBegin(1)] = 5 * kOne;
+    gSheets.FadeCount = 8;
+    const std::vector<plat::Colour> dark = Darkened(gScene.SheetLarge, Brightness(8));
+    SnowStep();
+    const int sw = gObjects[gScene.SheetLarge].width;
+    const int cw = sw / 4, ch = gObjects[gScene.SheetLarge].height / 10;
+    int lit = 0;
+    for (int v = 0; v < ch; ++v)
+        for (int u = 0; u < cw; ++u) {
+            const plat::Colour e = dark[static_cast<size_t>(v) * sw + u];
+            ASSERT_EQ(TargetPixel(20 + u, 5 + v), e) << u << "," << v;
+            if (e != 0) ++lit;
+        }
+    EXPECT_GT(lit, 10);
 }
 
 }  // namespace
