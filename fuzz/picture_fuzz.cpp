@@ -1,5 +1,5 @@
 // The picture loaders on any bytes: a picture file beside the program (BMP,
-// PNG or JPEG, told apart by their contents) and a built-in bitmap. Either a
+// PNG, JPEG, WebP or SVG, told apart by their contents) and a built-in bitmap. Either a
 // picture of a size the program can hold comes back, or null; never a crash,
 // a leak or a huge allocation.
 

@@ -9,7 +9,7 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libgtk-3-dev libx11-dev libxext-dev libxrender-dev libxfixes-dev libxrandr-dev libxinerama-dev libglib2.0-dev
-  librsvg2-common
+  librsvg2-common webp-pixbuf-loader
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=(python3 dpkg-dev lintian ffmpeg xvfb xdotool clang libclang-rt-14-dev imagemagick x11-utils x11-xserver-utils libglib2.0-bin dbus python3-gi)

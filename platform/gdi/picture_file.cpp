@@ -97,6 +97,47 @@ bool LooksLikeSvg(const uint8_t* data, size_t size) {
     return false;
 }
 
+// A WebP picture is a RIFF file of form WEBP; the RIFF header gives the
+// length of what follows it, and libwebp's incremental decoder keeps what
+// it got of a cut-off file, so the whole length must be there (WebpUsable).
+bool LooksLikeWebp(const uint8_t* data, size_t size) {
+    return size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0;
+}
+
+// The WebP loader allocates the picture at the size its header claims even
+// when the size-prepared handler refuses it, so the size is read here first:
+// the extended header's canvas (24 bits a side, less one), or the lone
+// frame's own (14 bits a side: lossless less one, lossy as it stands).
+bool WebpUsable(const uint8_t* data, size_t size, std::string& error) {
+    error = "the picture file is cut off";
+    if (uint64_t{Le32(data + 4)} + 8 > size) return false;
+    error = "a broken WebP header";
+    if (size < 30) return false;
+    const uint8_t* chunk = data + 12;
+    const uint8_t* body = data + 20;
+    int64_t width = 0, height = 0;
+    if (std::memcmp(chunk, "VP8X", 4) == 0) {
+        width = int64_t{1} + (body[4] | body[5] << 8 | body[6] << 16);
+        height = int64_t{1} + (body[7] | body[8] << 8 | body[9] << 16);
+    } else if (std::memcmp(chunk, "VP8L", 4) == 0) {
+        if (body[0] != 0x2F) return false;
+        const uint32_t bits = Le32(body + 1);
+        width = int64_t{1} + (bits & 0x3FFF);
+        height = int64_t{1} + (bits >> 14 & 0x3FFF);
+    } else if (std::memcmp(chunk, "VP8 ", 4) == 0) {
+        if (body[3] != 0x9D || body[4] != 0x01 || body[5] != 0x2A) return false;
+        width = Le16(body + 6) & 0x3FFF;
+        height = Le16(body + 8) & 0x3FFF;
+    } else {
+        return false;
+    }
+    if (!PictureSizeAllowed(width, height)) {
+        error = "the picture is too large";
+        return false;
+    }
+    return true;
+}
+
 const char* KindOf(const uint8_t* data, size_t size, unsigned& kind) {
     static const uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
@@ -110,6 +151,10 @@ const char* KindOf(const uint8_t* data, size_t size, unsigned& kind) {
     if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
         kind = kJpeg;
         return "jpeg";
+    }
+    if (LooksLikeWebp(data, size)) {
+        kind = kWebp;
+        return "webp";
     }
     if (LooksLikeSvg(data, size)) {
         kind = kSvg;
@@ -176,12 +221,13 @@ GdkPixbuf* DecodePictureBytes(const uint8_t* data, size_t size, unsigned kinds, 
     unsigned kind = 0;
     const char* name = data ? KindOf(data, size, kind) : nullptr;
     if (name == nullptr || (kind & kinds) == 0) {
-        error = (kinds & kSvg)    ? "not a BMP, PNG, JPEG or SVG picture"
+        error = (kinds & kSvg)    ? "not a BMP, PNG, JPEG, WebP or SVG picture"
                 : (kinds & kJpeg) ? "not a BMP, PNG or JPEG picture"
                                   : "not a BMP or PNG picture";
         return nullptr;
     }
     if (kind == kBmp && !BmpUsable(data, size, error)) return nullptr;
+    if (kind == kWebp && !WebpUsable(data, size, error)) return nullptr;
     if ((kind == kJpeg && !JpegComplete(data, size)) || (kind == kPng && !PngComplete(data, size))) {
         error = "the picture file is cut off";
         return nullptr;

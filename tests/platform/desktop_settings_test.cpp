@@ -70,6 +70,7 @@ protected:
         ::chmod((dir_ + "/slow/xfconf-query").c_str(), 0755);
         Picture("light.png", "png", 32, 16);
         Picture("dark.jpg", "jpeg", 24, 12);
+        Picture("debian.webp", "webp", 40, 20);
         PutFile(dir_ + "/drawing.svg",
                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"50\" height=\"30\"><rect width=\"50\" "
                 "height=\"30\" fill=\"#00ff00\"/></svg>\n");
@@ -195,6 +196,8 @@ TEST_F(DesktopSettings, GnomeBackgroundStandsInForWinIni) {
         {"dark without a dark picture", Background("zoom", Uri("light.png")) + dark,
          {"light.png", 0, 1, "16 32 48", "32x16"}},
         {"a drawing", Background("zoom", Uri("drawing.svg")), {"drawing.svg", 0, 1, "16 32 48", "50x30"}},
+        {"a WebP picture, as GNOME's own", Background("zoom", Uri("debian.webp")),
+         {"debian.webp", 0, 1, "16 32 48", "40x20"}},
         {"no picture, the colour alone", Background("none", Uri("light.png"), "primary-color='#0a0b0c'\n"),
          {"(none)", 0, 0, "10 11 12", "no"}},
         {"nothing set: the schema's defaults", "", {"(none)", 0, 1, "16 32 48", "no"}},

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "gdi_support.hpp"
@@ -401,6 +402,76 @@ TEST_F(PictureFiles, SvgDrawingsLoadAtTheirOwnSize) {
         {"html.svg", std::vector<uint8_t>({'<', 'h', 't', 'm', 'l', '>', '<', '/', 'h', 't', 'm', 'l', '>'})},
     };
     for (const Case& c : cases) EXPECT_EQ(gdi::LoadBitmapFile(Write(c.name, c.bytes).c_str()), nullptr) << c.name;
+}
+
+// GNOME's own wallpapers are WebP pictures (gdk-pixbuf's WebP loader). A
+// cut-off file, one that claims a size over the limit, or a RIFF file of
+// another form loads nothing.
+TEST_F(PictureFiles, WebpPicturesLoadAndBrokenOnesDoNot) {
+    const std::string path = SavePixbuf(PathOf("picture.webp"), "webp", false);
+    ASSERT_FALSE(path.empty()) << "gdk-pixbuf cannot write WebP: is webp-pixbuf-loader installed?";
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 30u);
+    ASSERT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), "VP8 ");
+    // Named as another kind, it is still known by its first bytes.
+    gdi::Bitmap* bitmap = gdi::LoadBitmapFile(Write("picture.bmp", bytes).c_str());
+    ASSERT_NE(bitmap, nullptr);
+    PixelBuffer* pixels = gdi::BitmapPixels(bitmap);
+    EXPECT_EQ(pixels->width, 32);
+    EXPECT_EQ(pixels->height, 16);
+    for (const auto& [x, y, red, blue] : {std::tuple{4, 4, 200, 50}, std::tuple{27, 12, 20, 250}}) {
+        const Colour c = pixels->ColourAt(x, y);
+        EXPECT_NEAR(static_cast<int>(RedOf(c)), red, 16) << x << "," << y;
+        EXPECT_NEAR(static_cast<int>(GreenOf(c)), 100, 16) << x << "," << y;
+        EXPECT_NEAR(static_cast<int>(BlueOf(c)), blue, 16) << x << "," << y;
+    }
+    gdi::DeleteBitmap(bitmap);
+
+    // The lossy frame's header: width and height, 14 bits each, at 26 and 28.
+    std::vector<uint8_t> huge = bytes;
+    huge[26] = 16000 & 0xFF, huge[27] = 16000 >> 8, huge[28] = 16000 & 0xFF, huge[29] = 16000 >> 8;
+    // A lossless frame of 16384 x 16384 and an extended header whose canvas
+    // is 20000 x 20, before the same lossy frame.
+    std::vector<uint8_t> lossless(bytes.begin(), bytes.begin() + 12);
+    lossless.insert(lossless.end(), {'V', 'P', '8', 'L', 10, 0, 0, 0, 0x2F, 0xFF, 0xFF, 0xFF, 0x0F, 0, 0, 0, 0, 0, 0});
+    auto riffLength = [](std::vector<uint8_t>& file) {
+        const uint32_t n = static_cast<uint32_t>(file.size() - 8);
+        for (int i = 0; i < 4; ++i) file[4 + i] = static_cast<uint8_t>(n >> (8 * i));
+    };
+    riffLength(lossless);
+    std::vector<uint8_t> canvas(bytes.begin(), bytes.begin() + 12);
+    canvas.insert(canvas.end(), {'V', 'P', '8', 'X', 10, 0, 0, 0, 0, 0, 0, 0, 0x1F, 0x4E, 0, 19, 0, 0});
+    canvas.insert(canvas.end(), bytes.begin() + 12, bytes.end());
+    riffLength(canvas);
+    std::vector<uint8_t> wave = bytes;
+    std::memcpy(wave.data() + 8, "WAVE", 4);
+    std::vector<uint8_t> noFrame = bytes;
+    std::memcpy(noFrame.data() + 12, "ALPH", 4);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"cut.webp", std::vector<uint8_t>(bytes.begin(), bytes.end() - 4)},
+        {"header.webp", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20)},
+        {"huge.webp", huge},
+        {"lossless.webp", lossless},
+        {"canvas.webp", canvas},
+        {"sound.webp", wave},
+        {"noframe.webp", noFrame},
+    };
+    for (const Case& c : cases) {
+#if !defined(__SANITIZE_ADDRESS__)
+        gLargestRequest = 0;
+        gWatchRequests = true;
+#endif
+        EXPECT_EQ(gdi::LoadBitmapFile(Write(c.name, c.bytes).c_str()), nullptr) << c.name;
+#if !defined(__SANITIZE_ADDRESS__)
+        gWatchRequests = false;
+        EXPECT_LT(gLargestRequest.load(), size_t{1} << 20) << c.name;
+#endif
+    }
 }
 
 TEST_F(GfxTest, BuiltinResourcesAreFoundWithoutRegardToCase) {
