@@ -89,7 +89,7 @@ int LoadSettings(const char* fileName) {
     plat::GetPrivateProfileString(t, "WALLPAPERBLEND", "50%%", blend, sizeof blend, path);
     s.WALLPAPERBLEND = ParseBlend(blend);
 
-    plat::GetProfileString("Desktop", "Wallpaper", "(なし)", s.Wallpaper, sizeof s.Wallpaper);
+    plat::GetProfileString("Desktop", "Wallpaper", "(なし)", s.Wallpaper, plat::WallpaperPathBytes());
     s.TileWallpaper = plat::GetProfileInt("Desktop", "TileWallpaper", 0);
     if (s.TileWallpaper != 0 && s.TileWallpaper != 1) s.TileWallpaper = 0;
     s.WallpaperStyle = plat::GetProfileInt("Desktop", "WallpaperStyle", 0);

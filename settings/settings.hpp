@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/system/profile.hpp"
+
 namespace tolvi {
 
 struct Resolution {
@@ -53,8 +55,9 @@ struct Settings {
     int DIAMONDDUST = 1;
     float MoveFactor = 1.0f;
     float FallFactor = 1.0f;
-    // win.ini [Desktop], read only (CP932 texts).
-    char Wallpaper[260] = "(なし)";
+    // win.ini [Desktop], read only (CP932 texts; the wallpaper's path is the
+    // file system's bytes, of any length it opens).
+    char Wallpaper[plat::kWallpaperPathBytes] = "(なし)";
     int TileWallpaper = 0;
     int WallpaperStyle = 0;
     char Pattern[64] = "(なし)";

@@ -38,8 +38,8 @@ bool WaylandSession() {
 
 bool PaintUserWallpaper(PixelBuffer& into) {
     if (into.width <= 0 || into.height <= 0) return false;
-    char path[260];
-    GetProfileString("Desktop", "Wallpaper", "", path, sizeof path);
+    char path[kWallpaperPathBytes];
+    GetProfileString("Desktop", "Wallpaper", "", path, WallpaperPathBytes());
     if (path[0] == '\0') return false;
     std::string error;
     GdkPixbuf* picture = gdi::DecodePictureFile(path, gdi::kAnyPicture, error);

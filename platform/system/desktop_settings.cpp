@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system/profile.hpp"
+
 extern char** environ;
 
 namespace plat {
@@ -67,14 +69,19 @@ bool ParseHexColour(std::string_view text, DesktopBackground& into) {
     return true;
 }
 
-// A local file's path from a URI (or a plain absolute path); "" for anything
-// else.
+// A local file's path from a URI (or a plain absolute path), its escapes
+// undone into the file name's own bytes; "" for anything else, and for a
+// path too long for the file system to open (cut, it could name another
+// file).
 std::string PathFromUri(const std::string& uri) {
-    if (!uri.empty() && uri.front() == '/') return uri;
-    gchar* path = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
-    if (path == nullptr) return {};
-    std::string result = path;
-    g_free(path);
+    std::string result;
+    if (!uri.empty() && uri.front() == '/') {
+        result = uri;
+    } else if (gchar* path = g_filename_from_uri(uri.c_str(), nullptr, nullptr)) {
+        result = path;
+        g_free(path);
+    }
+    if (result.size() >= kWallpaperPathBytes) result.clear();
     return result;
 }
 

@@ -468,6 +468,14 @@ int GetProfileInt(const char* section, const char* key, int defaultValue) {
     return ReadInt(section, key, defaultValue, path);
 }
 
+static_assert(kWallpaperPathBytes == PATH_MAX, "a wallpaper path may be as long as any the system opens");
+
+size_t WallpaperPathBytes() {
+    struct stat st{};
+    const std::string path = WinIniPath();
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 ? 260 : kWallpaperPathBytes;
+}
+
 size_t GetProfileString(const char* section, const char* key, const char* defaultValue, char* out, size_t size) {
     const std::string path = WinIniPath();
     if (const std::optional<std::string> value = FromDesktop(section, key, path)) return CopyOut(*value, out, size);

@@ -51,6 +51,15 @@ void SetProfileOverlay(const std::string& file, const std::vector<ProfileValue>&
 // (desktop_settings.hpp).
 int GetProfileInt(const char* section, const char* key, int defaultValue);
 size_t GetProfileString(const char* section, const char* key, const char* defaultValue, char* out, size_t size);
+
+// win.ini [Desktop] Wallpaper: a buffer of kWallpaperPathBytes holds any
+// path the file system opens (names are bytes, kept as they are: a UTF-8
+// name stays UTF-8 among the program's CP932 texts). Of a win.ini file's
+// value at most 259 bytes are kept, as its readers always kept; a path from
+// the desktop's own settings is kept whole. WallpaperPathBytes() is the
+// size, terminator included, to read it with now.
+constexpr size_t kWallpaperPathBytes = 4096;
+size_t WallpaperPathBytes();
 void SetWinIniPath(const std::string& path);
 std::string WinIniPath();
 

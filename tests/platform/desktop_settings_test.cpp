@@ -221,6 +221,53 @@ TEST_F(DesktopSettings, AWinIniWinsOverTheDesktop) {
     Check(Probe(e), {"dark.jpg", 0, 0, "", "24x12"}, dir_, "win.ini without colours");
 }
 
+// A wallpaper path from the desktop is kept whole, however long, as the
+// file name's bytes: UTF-8 names (percent-escaped in GNOME's URIs, or not)
+// reach the file system as they are. A win.ini keeps its own 259 bytes.
+TEST_F(DesktopSettings, LongAndNonAsciiWallpaperPathsFromTheDesktopAreKeptWhole) {
+    const std::string folder = std::string(200, 'd') + "/壁紙 フォルダ " + std::string(120, 'e');
+    // '#' only in the escaped URI: a URI's own '#' starts a fragment, and a
+    // file: URI with one names no file.
+    const std::string name = folder + "/冬の景色 #1.png", typed = folder + "/冬の景色.png";
+    fs::create_directories(dir_ + "/" + folder);
+    fs::copy_file(dir_ + "/light.png", dir_ + "/" + name, fs::copy_options::overwrite_existing);
+    fs::copy_file(dir_ + "/light.png", dir_ + "/" + typed, fs::copy_options::overwrite_existing);
+    ASSERT_GT((dir_ + "/" + name).size(), 300u);
+    gchar* escaped = g_filename_to_uri((dir_ + "/" + name).c_str(), nullptr, nullptr);
+    ASSERT_NE(escaped, nullptr);
+    const std::string escapedUri = escaped;
+    g_free(escaped);
+    ASSERT_EQ(escapedUri.find("壁"), std::string::npos) << "GNOME's URIs are escaped: " << escapedUri;
+    const std::string tooLong = "file://" + dir_ + "/" + std::string(4096, 'x') + ".png";
+
+    struct Case {
+        const char* what;
+        bool gnomeSchema;
+        std::string keyfile, winIni;
+        Expected want;
+    };
+    const Case cases[] = {
+        {"an escaped URI", true, Background("zoom", escapedUri), "", {name, 0, 1, "16 32 48", "32x16"}},
+        {"a URI as typed", true, Background("centered", "file://" + dir_ + "/" + typed), "",
+         {typed, 0, 0, "16 32 48", "32x16"}},
+        {"Xfce's plain path", false, "", "", {name, 1, 0, "51 102 153", "32x16"}},
+        {"a path no file system opens", true, Background("zoom", tooLong), "", {"(none)", 0, 1, "16 32 48", "no"}},
+        {"a win.ini's path is cut", true, Background("zoom", escapedUri),
+         "[Desktop]\nWallpaper=" + dir_ + "/" + name + "\n",
+         {(dir_ + "/" + name).substr(dir_.size() + 1, 259 - dir_.size() - 1), 0, 0, "", "no"}},
+    };
+    for (const Case& c : cases) {
+        Env e;
+        e.gnomeSchema = c.gnomeSchema;
+        e.path = "bin";
+        e.keyfile = c.keyfile;
+        e.winIni = c.winIni;
+        e.xfceImage = dir_ + "/" + name;
+        e.xfceStyle = "2";
+        Check(Probe(e), c.want, dir_, c.what);
+    }
+}
+
 TEST_F(DesktopSettings, XfceAnswersWhereGnomeHasNoSchema) {
     struct Case {
         const char* what;

@@ -9,8 +9,8 @@
 
 int main() {
     plat::EnableDesktopSettings(true);
-    char wallpaper[260], pattern[64], colour[2048];
-    plat::GetProfileString("Desktop", "Wallpaper", "(none)", wallpaper, sizeof wallpaper);
+    char wallpaper[plat::kWallpaperPathBytes], pattern[64], colour[2048];
+    plat::GetProfileString("Desktop", "Wallpaper", "(none)", wallpaper, plat::WallpaperPathBytes());
     plat::GetProfileString("Desktop", "Pattern", "(none)", pattern, sizeof pattern);
     plat::GetProfileString("colors", "Background", "", colour, sizeof colour);
     std::printf("Wallpaper=%s\nTileWallpaper=%d\nWallpaperStyle=%d\nPattern=%s\nBackground=%s\n", wallpaper,
