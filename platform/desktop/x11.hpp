@@ -154,8 +154,8 @@ int ShowMessageBox(WindowId owner, const char* text, const char* title, uint32_t
 // The desktop's picture (capture.cpp).
 bool CaptureRoot(PixelBuffer& into, int& depth, std::string& error);
 // Under xscreensaver: `area` (root coordinates) of the desktop it grabbed
-// before blanking, when the user allows hacks to show it; else null
-// (hack_desktop.cpp).
+// before blanking, else of the wallpaper left on the root, when the user
+// allows hacks to show the desktop; else null (hack_desktop.cpp).
 XImage* GrabbedDesktopImage(const Rect& area);
 
 }  // namespace plat::desktop

@@ -55,3 +55,45 @@ wait_saver 8
 [ "$rc" -eq 1 ] || fail "a hack with no window to draw into: exit code $rc, not 1"
 grep -q 'window to draw into' "$work/nowhere.err" || fail "no line saying the window is not there"
 echo "a missing window ends the hack with exit code 1"
+
+# --- the desktop under a hack whose window holds no grab of xscreensaver's:
+# the wallpaper a wallpaper setter named on the root, treated as the headless
+# back end treats the same part of it; without one, or when the user does not
+# let hacks show the desktop, what lies under the hack (its window).
+export HOME="$work/home"
+mkdir -p "$HOME"
+printf '[tolvi]\nFORCESIZE=0\nFORCECOLORBIT=0\nSNOWNUM=0\n[Snow]\nFRAME=0\n' >"$work/tolvi.ini"
+headless_under() {  # NAME PICTURE: the headless picture of PICTURE at the window's size
+  (cd "$work" && TOLVI_BACKEND=headless TOLVI_SCREEN=400x300x32 TOLVI_DESKTOP="$2" TOLVI_MAX_FRAMES=150 \
+     TOLVI_SNAPSHOT="$work/$1-headless.png" timeout 60 ./tolvi05.scr /s 2>"$work/$1-headless.err") ||
+    fail "the headless run for $1 failed"
+}
+# hack_shows NAME: a hack into a new target window shows NAME's headless picture.
+hack_shows() {
+  target
+  start_saver "$1" --window-id "$target"
+  matched=0
+  for _ in $(seq 40); do
+    import -window "$target" "$work/$1-hack.png"
+    [ "$(differing "$work/$1-headless.png" "$work/$1-hack.png")" = "0" ] && { matched=1; break; }
+    sleep 0.5
+  done
+  kill "$targetpid"; wait "$targetpid" 2>/dev/null || true
+  wait_saver 8
+  [ "$matched" -eq 1 ] ||
+    fail "$1: $(differing "$work/$1-headless.png" "$work/$1-hack.png") pixels differ from the headless picture"
+  [ -n "${DESKTOP_TEST_SHOTS:-}" ] && cp "$work/$1-hack.png" "$DESKTOP_TEST_SHOTS/"
+  echo "$1: the hack's window shows the headless picture"
+}
+convert -size 400x300 xc:'#336699' -depth 8 "$work/window.png"
+headless_under window "$work/window.png"
+hack_shows window
+convert -size 800x600 -depth 8 gradient:'#d04020'-'#20d0f0' -fill '#f0f0a0' -draw 'circle 250,190 330,190' \
+  "$work/wallpaper.png"
+"$xtool" wallpaper "$work/wallpaper.png" || fail "the wallpaper cannot be set"
+convert "$work/wallpaper.png" -crop 400x300+50+40 +repage "$work/under.png"
+headless_under wallpaper "$work/under.png"
+hack_shows wallpaper
+printf 'grabDesktopImages: False\n' >"$HOME/.xscreensaver"
+cp "$work/window-headless.png" "$work/forbidden-headless.png"
+hack_shows forbidden

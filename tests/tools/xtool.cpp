@@ -1,9 +1,12 @@
 // A small X client the desktop end-to-end tests drive:
 //   xtool root PICTURE     sets PICTURE (any format gdk-pixbuf reads) as the root window's picture
+//   xtool wallpaper PICTURE  the same, and names its pixmap in _XROOTPMAP_ID and ESETROOT_PMAP_ID
+//                          as wallpaper setters do
 //   xtool window WxH NAME  makes a mapped window of that size, prints its id, lives until killed
 //                          or until the window is destroyed
 //   xtool grab             holds the keyboard and pointer grabbed until killed (1 at once when
 //                          another client holds them)
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -12,11 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <unistd.h>
 
 namespace {
 
-int SetRoot(Display* x, const char* path) {
+int SetRoot(Display* x, const char* path, bool named) {
     GError* error = nullptr;
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path, &error);
     if (!pixbuf) {
@@ -49,6 +53,12 @@ int SetRoot(Display* x, const char* path) {
     XPutImage(x, pixmap, gc, image, 0, 0, 0, 0, width, height);
     XSetWindowBackgroundPixmap(x, root, pixmap);
     XClearWindow(x, root);
+    if (named) {
+        for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+            const Atom atom = XInternAtom(x, name, False);
+            XChangeProperty(x, root, atom, XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&pixmap), 1);
+        }
+    }
     // The picture stays when this client leaves.
     XSetCloseDownMode(x, RetainPermanent);
     XSync(x, False);
@@ -96,7 +106,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "xtool: no display\n");
         return 1;
     }
-    if (std::strcmp(argv[1], "root") == 0 && argc == 3) return SetRoot(x, argv[2]);
+    if (std::strcmp(argv[1], "root") == 0 && argc == 3) return SetRoot(x, argv[2], false);
+    if (std::strcmp(argv[1], "wallpaper") == 0 && argc == 3) return SetRoot(x, argv[2], true);
     if (std::strcmp(argv[1], "window") == 0 && argc == 4) return MakeWindow(x, argv[2], argv[3]);
     if (std::strcmp(argv[1], "grab") == 0) return Grab(x);
     return 2;
