@@ -12,7 +12,7 @@ packages=(
   librsvg2-common webp-pixbuf-loader
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(python3 dpkg-dev lintian ffmpeg xvfb xdotool clang libclang-rt-14-dev imagemagick x11-utils x11-xserver-utils libglib2.0-bin dbus python3-gi)
+  packages+=(python3 dpkg-dev lintian ffmpeg xvfb xdotool clang libclang-rt-14-dev imagemagick x11-utils x11-xserver-utils libglib2.0-bin dbus python3-gi openbox metacity)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -121,11 +121,20 @@ void PresentNow() {
     for (auto& [id, shown] : x.windows) {
         if (!shown.mapped || !shown.presenter) continue;
         if (shown.fullScreen && !desktop && !host) {
-            std::vector<Rect> blocks;
-            for (const PicturePlace& place : PlacesOnScreen(picture->width, picture->height))
-                blocks.push_back(place.picture);
+            // The places are the root's; the window may lie elsewhere than
+            // asked. A block outside it is left out; one partly outside is
+            // cut by the server at the window's edge.
+            const Rect& area = shown.area;
+            std::vector<Rect> onRoot, blocks;
+            for (const PicturePlace& place : PlacesOnScreen(picture->width, picture->height)) {
+                const Rect& p = place.picture;
+                if (p.right <= area.left || p.left >= area.right || p.bottom <= area.top || p.top >= area.bottom) continue;
+                onRoot.push_back(p);
+                blocks.push_back({p.left - area.left, p.top - area.top, p.right - area.left, p.bottom - area.top});
+            }
             if (shown.barsDirty) {
-                for (const Rect& bar : Uncovered(FullScreenArea(), blocks)) shown.presenter->Fill(bar);
+                for (const Rect& bar : Uncovered(area, onRoot))
+                    shown.presenter->Fill({bar.left - area.left, bar.top - area.top, bar.right - area.left, bar.bottom - area.top});
                 shown.barsDirty = false;
             }
             shown.presenter->Show(*picture, {0, 0, picture->width, picture->height}, blocks);

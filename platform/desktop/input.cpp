@@ -63,6 +63,22 @@ void Key(const GdkEventKey& event) {
     wm::PostInput(target, message, key, bits);
 }
 
+// The window manager placed (or moved, or resized) a full-screen window:
+// the pictures follow it, the margins painted again.
+void FollowPlace(ShownWindow& shown, int width, int height) {
+    XState& x = X();
+    int rx = 0, ry = 0;
+    Window child = 0;
+    Trap();
+    const Bool same = XTranslateCoordinates(x.x, shown.xid, x.root, 0, 0, &rx, &ry, &child);
+    if (Untrap() || !same || width <= 0 || height <= 0) return;
+    const Rect area{rx, ry, rx + width, ry + height};
+    if (area == shown.area) return;
+    shown.area = area;
+    shown.barsDirty = true;
+    x.presentWanted = true;
+}
+
 }  // namespace
 
 void HandleWindowEvent(WindowId window, const GdkEvent* event) {
@@ -96,7 +112,9 @@ void HandleWindowEvent(WindowId window, const GdkEvent* event) {
         x.presentWanted = true;
         break;
     case GDK_CONFIGURE:
-        if (!shown.fullScreen) {
+        if (shown.fullScreen) {
+            if (!x.hack) FollowPlace(shown, event->configure.width, event->configure.height);
+        } else {
             int rx = 0, ry = 0;
             gdk_window_get_origin(shown.gdk, &rx, &ry);
             const Point origin = ClientOrigin(window);

@@ -26,35 +26,58 @@ bool CoversScreen(WindowId window, const Rect& outer) {
            outer.bottom >= GetSystemMetrics(Metric::CyScreen);
 }
 
+bool ManagerSupports(const char* hint) {
+    return gdk_x11_screen_supports_net_wm_hint(gdk_display_get_default_screen(X().gdk), gdk_atom_intern(hint, FALSE));
+}
+
+// A window manager runs that can give one window all the monitors in the
+// full-screen state. Most give a full-screen window the monitor it is on
+// only; over several monitors such a manager is asked instead for a plain
+// frameless window of the root's size at its origin, kept above.
+bool FullScreenSpansMonitors() {
+    return X().monitors.size() <= 1 || !ManagerSupports("_NET_WM_STATE_FULLSCREEN") ||
+           ManagerSupports("_NET_WM_FULLSCREEN_MONITORS");
+}
+
 // The full-screen state, above the other windows, written by GDK when the
 // window is first mapped (a property written by hand before would be
 // replaced then). An override-redirect window carries it for whoever looks;
 // under XWayland, where such a window is not kept above the Wayland windows
 // by every compositor, the window is a managed one and the window manager
 // gives it all the monitors, without a frame.
-void AskForFullScreenState(GdkWindow* window, bool managed) {
-    if (managed) {
+void AskForFullScreenState(ShownWindow& shown) {
+    GdkWindow* window = shown.gdk;
+    if (shown.managed) {
         gdk_window_set_decorations(window, static_cast<GdkWMDecoration>(0));
-        gdk_window_set_fullscreen_mode(window, GDK_FULLSCREEN_ON_ALL_MONITORS);
+        if (!shown.spansByHand) {
+            gdk_window_set_fullscreen_mode(window, GDK_FULLSCREEN_ON_ALL_MONITORS);
+        } else {
+            GdkGeometry size{};
+            size.min_width = size.max_width = shown.area.Width();
+            size.min_height = size.max_height = shown.area.Height();
+            gdk_window_set_geometry_hints(
+                window, &size, static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE | GDK_HINT_USER_POS |
+                                                           GDK_HINT_USER_SIZE));
+        }
     }
-    gdk_window_fullscreen(window);
+    if (!shown.spansByHand) gdk_window_fullscreen(window);
     gdk_window_set_keep_above(window, TRUE);
 }
 
 // Once mapped, a running window manager is asked again, as the window
 // manager specification has it for mapped windows.
-void TellManagerFullScreen(Window xid) {
+void TellManagerFullScreen(const ShownWindow& shown) {
     Display* x = X().x;
-    GdkScreen* screen = gdk_display_get_default_screen(X().gdk);
-    if (!gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_STATE_FULLSCREEN"))) return;
+    if (!ManagerSupports("_NET_WM_STATE_FULLSCREEN")) return;
+    const long above = static_cast<long>(XInternAtom(x, "_NET_WM_STATE_ABOVE", False));
     XEvent event{};
     event.xclient.type = ClientMessage;
-    event.xclient.window = xid;
+    event.xclient.window = shown.xid;
     event.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
     event.xclient.format = 32;
     event.xclient.data.l[0] = 1;  // add
-    event.xclient.data.l[1] = static_cast<long>(XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False));
-    event.xclient.data.l[2] = static_cast<long>(XInternAtom(x, "_NET_WM_STATE_ABOVE", False));
+    event.xclient.data.l[1] = shown.spansByHand ? above : static_cast<long>(XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False));
+    event.xclient.data.l[2] = shown.spansByHand ? 0 : above;
     event.xclient.data.l[3] = 1;  // from an application
     XSendEvent(x, X().root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
@@ -67,6 +90,7 @@ void Create(WindowId window, const Rect& outer) {
     if (shown.fullScreen && x.hackTarget != 0) {
         // A hack run's screen is another program's window: drawn into, nothing more.
         shown.xid = x.hackTarget;
+        shown.area = FullScreenArea();
         shown.presenter = std::make_unique<Presenter>(x.x, shown.xid, x.hackVisual, x.hackDepth, true);
         return;
     }
@@ -75,6 +99,8 @@ void Create(WindowId window, const Rect& outer) {
     const Point origin = ClientOrigin(window);
     const Rect client = GetClientRect(window);
     const Rect area = FullScreenArea();
+    if (shown.fullScreen) shown.area = area;
+    shown.spansByHand = shown.managed && !FullScreenSpansMonitors();
     GdkWindowAttr attributes{};
     attributes.window_type = shown.fullScreen && !ownHackWindow && !shown.managed ? GDK_WINDOW_TEMP : GDK_WINDOW_TOPLEVEL;
     attributes.wclass = GDK_INPUT_OUTPUT;
@@ -99,7 +125,7 @@ void Create(WindowId window, const Rect& outer) {
     XClassHint hint{className.data(), className.data()};
     XSetClassHint(x.x, shown.xid, &hint);
     XStoreName(x.x, shown.xid, wm::WindowTitle(window).c_str());
-    if (shown.fullScreen && !ownHackWindow) AskForFullScreenState(shown.gdk, shown.managed);
+    if (shown.fullScreen && !ownHackWindow) AskForFullScreenState(shown);
     shown.presenter = std::make_unique<Presenter>(x.x, shown.xid, x.visual, x.depth, false);
     ApplyCursor();
 }
@@ -162,7 +188,7 @@ void ShowOrHide(WindowId window, bool visible, bool iconic) {
     }
     if (map) {
         gdk_window_show(shown.gdk);
-        if (shown.managed) TellManagerFullScreen(shown.xid);
+        if (shown.managed) TellManagerFullScreen(shown);
         shown.mapped = true;
         shown.barsDirty = true;
         X().presentWanted = true;

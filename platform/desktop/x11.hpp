@@ -28,10 +28,17 @@ struct ShownWindow {
     Window xid = 0;
     bool fullScreen = false;  // a window over the whole root (or the hack's target)
     bool managed = false;     // full screen through the window manager (XWayland), not override-redirect
+    bool spansByHand = false; // managed, as a frameless window of the root's size: the manager's
+                              // full-screen state would give it one monitor only
     bool grabs = true;        // takes the keyboard and the pointer while shown
     bool mapped = false;
     bool grabbed = false;
     bool barsDirty = true;    // the margins beside a scaled picture need painting
+    // Where a full-screen window lies on the root as the server last said (a
+    // window manager may place a managed one elsewhere than asked, or on one
+    // monitor only); the pictures are drawn relative to it. A hack run's
+    // window is its screen: the program's coordinates.
+    Rect area{};
     std::unique_ptr<Presenter> presenter;
 };
 

@@ -6,6 +6,11 @@
 //                          or until the window is destroyed
 //   xtool grab             holds the keyboard and pointer grabbed until killed (1 at once when
 //                          another client holds them)
+//   xtool wm SECONDS       waits that long at most for a window manager (WM_S0 owned, and
+//                          _NET_SUPPORTING_WM_CHECK naming a window that names itself); prints
+//                          its name, 1 when none came
+//   xtool message WINDOW TYPE [D0..D4]  sends the window manager a client message about WINDOW
+//                          (decimal or 0x hex), as pagers do; a datum is a number or an atom name
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -97,6 +102,64 @@ int Grab(Display* x) {
     for (;;) pause();
 }
 
+// The window a property of `window` names, 0 when it is not set.
+Window WindowProperty(Display* x, Window window, Atom property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window named = 0;
+    if (XGetWindowProperty(x, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+            Success &&
+        type == XA_WINDOW && format == 32 && count == 1)
+        named = *reinterpret_cast<Window*>(data);
+    if (data) XFree(data);
+    return named;
+}
+
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+int WaitForManager(Display* x, const char* seconds) {
+    const int tenths = std::atoi(seconds) * 10;
+    const Window root = DefaultRootWindow(x);
+    const Atom selection = XInternAtom(x, "WM_S0", False);
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+    XSetErrorHandler(IgnoreErrors);  // the named window may be gone at any moment
+    for (int i = 0; i <= tenths; ++i) {
+        const Window named = WindowProperty(x, root, check);
+        if (XGetSelectionOwner(x, selection) != None && named != 0 && WindowProperty(x, named, check) == named) {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(x, named, XInternAtom(x, "_NET_WM_NAME", False), 0, 64, False, AnyPropertyType, &type,
+                               &format, &count, &after, &data);
+            std::printf("%s\n", data && format == 8 ? reinterpret_cast<char*>(data) : "(no name)");
+            if (data) XFree(data);
+            return 0;
+        }
+        usleep(100000);
+    }
+    return 1;
+}
+
+int SendMessage(Display* x, int argc, char** argv) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::strtoul(argv[2], nullptr, 0);
+    event.xclient.message_type = XInternAtom(x, argv[3], False);
+    event.xclient.format = 32;
+    for (int i = 4; i < argc && i < 9; ++i) {
+        char* end = nullptr;
+        const long value = std::strtol(argv[i], &end, 0);
+        event.xclient.data.l[i - 4] = *end == '\0' ? value : static_cast<long>(XInternAtom(x, argv[i], False));
+    }
+    const Window root = DefaultRootWindow(x);
+    XSendEvent(x, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(x, False);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,5 +173,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "wallpaper") == 0 && argc == 3) return SetRoot(x, argv[2], true);
     if (std::strcmp(argv[1], "window") == 0 && argc == 4) return MakeWindow(x, argv[2], argv[3]);
     if (std::strcmp(argv[1], "grab") == 0) return Grab(x);
+    if (std::strcmp(argv[1], "wm") == 0 && argc == 3) return WaitForManager(x, argv[2]);
+    if (std::strcmp(argv[1], "message") == 0 && argc >= 4 && argc <= 9) return SendMessage(x, argc, argv);
     return 2;
 }
