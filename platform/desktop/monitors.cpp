@@ -119,12 +119,7 @@ void FollowMonitors() {
     x.monitors = std::move(monitors);
     for (auto& [id, shown] : x.windows) {
         if (!shown.fullScreen) continue;
-        if (resized && shown.gdk) {
-            gdk_window_move_resize(shown.gdk, 0, 0, width, height);
-            // An override-redirect window is where it was told to be; a
-            // managed one wherever its window manager puts it.
-            if (!shown.managed) shown.area = {0, 0, width, height};
-        }
+        if (resized) CoverRoot(shown, width, height);
         shown.barsDirty = true;
     }
     x.presentWanted = true;

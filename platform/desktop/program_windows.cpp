@@ -26,14 +26,25 @@ bool CoversScreen(WindowId window, const Rect& outer) {
            outer.bottom >= GetSystemMetrics(Metric::CyScreen);
 }
 
+// The window's size is the root's, no other, at the place it is given.
+void HoldRootSize(GdkWindow* window, int width, int height) {
+    GdkGeometry size{};
+    size.min_width = size.max_width = width;
+    size.min_height = size.max_height = height;
+    gdk_window_set_geometry_hints(window, &size,
+                                  static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE |
+                                                              GDK_HINT_USER_POS | GDK_HINT_USER_SIZE));
+}
+
 bool ManagerSupports(const char* hint) {
     return gdk_x11_screen_supports_net_wm_hint(gdk_display_get_default_screen(X().gdk), gdk_atom_intern(hint, FALSE));
 }
 
-// A window manager runs that can give one window all the monitors in the
-// full-screen state. Most give a full-screen window the monitor it is on
-// only; over several monitors such a manager is asked instead for a plain
-// frameless window of the root's size at its origin, kept above.
+// The full-screen state covers all the monitors: there is one, or no window
+// manager runs (the window stays where it is made), or the one that runs
+// can give a window several monitors. Others give a full-screen window the
+// monitor it is on only; over several monitors such a manager is asked
+// instead for a frameless window of the root's size at its origin, kept above.
 bool FullScreenSpansMonitors() {
     return X().monitors.size() <= 1 || !ManagerSupports("_NET_WM_STATE_FULLSCREEN") ||
            ManagerSupports("_NET_WM_FULLSCREEN_MONITORS");
@@ -44,21 +55,14 @@ bool FullScreenSpansMonitors() {
 // replaced then). An override-redirect window carries it for whoever looks;
 // under XWayland, where such a window is not kept above the Wayland windows
 // by every compositor, the window is a managed one and the window manager
-// gives it all the monitors, without a frame.
+// gives it all the monitors, without a frame (or, by hand, a frameless
+// window of the root's size).
 void AskForFullScreenState(ShownWindow& shown) {
     GdkWindow* window = shown.gdk;
     if (shown.managed) {
         gdk_window_set_decorations(window, static_cast<GdkWMDecoration>(0));
-        if (!shown.spansByHand) {
-            gdk_window_set_fullscreen_mode(window, GDK_FULLSCREEN_ON_ALL_MONITORS);
-        } else {
-            GdkGeometry size{};
-            size.min_width = size.max_width = shown.area.Width();
-            size.min_height = size.max_height = shown.area.Height();
-            gdk_window_set_geometry_hints(
-                window, &size, static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE | GDK_HINT_USER_POS |
-                                                           GDK_HINT_USER_SIZE));
-        }
+        if (shown.spansByHand) HoldRootSize(window, shown.area.Width(), shown.area.Height());
+        else gdk_window_set_fullscreen_mode(window, GDK_FULLSCREEN_ON_ALL_MONITORS);
     }
     if (!shown.spansByHand) gdk_window_fullscreen(window);
     gdk_window_set_keep_above(window, TRUE);
@@ -173,6 +177,15 @@ void PlaceWindow(WindowId window, const Rect& outer) {
     const Point origin = ClientOrigin(window);
     const Rect client = GetClientRect(window);
     gdk_window_move_resize(shown.gdk, origin.x, origin.y, std::max(1, client.Width()), std::max(1, client.Height()));
+}
+
+void CoverRoot(ShownWindow& shown, int width, int height) {
+    if (!shown.gdk) return;
+    // An override-redirect window is where it is told to be; a managed one
+    // wherever its window manager puts it (its configure event says).
+    if (shown.spansByHand) HoldRootSize(shown.gdk, width, height);
+    gdk_window_move_resize(shown.gdk, 0, 0, width, height);
+    if (!shown.managed) shown.area = {0, 0, width, height};
 }
 
 void ShowOrHide(WindowId window, bool visible, bool iconic) {

@@ -130,6 +130,8 @@ void FollowMonitors();
 // Windows (program_windows.cpp).
 void PlaceWindow(WindowId window, const Rect& outer);
 void ShowOrHide(WindowId window, bool visible, bool iconic);
+// A full-screen window asked to cover the root at its new size.
+void CoverRoot(ShownWindow& shown, int width, int height);
 void ForgetWindow(WindowId window);
 void GrabFor(ShownWindow& shown);
 void Ungrab(ShownWindow& shown);
