@@ -56,12 +56,20 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 [ "$(active)" = "$other" ] || fail "$wm did not focus the other window (active: $(active))"
-sleep 0.3  # the frame drawn
+[ "$(xwininfo -id "$other" | awk '/Absolute upper-left X:/ { print $4 }')" -ge 1280 ] || fail "$wm did not move the other window onto the right monitor"
+# The screen once the manager has drawn the frame: two shots alike.
 import -window root "$work/before.png"
+for _ in $(seq 20); do
+  sleep 0.2
+  import -window root "$work/again.png"
+  [ "$(differing "$work/before.png" "$work/again.png")" = "0" ] && break
+  mv "$work/again.png" "$work/before.png"
+done
 [ "$(differing "$work/root.png" "$work/before.png")" -gt 1000 ] || fail "the other window is not on the screen"
 
 keep() { [ -n "${DESKTOP_TEST_SHOTS:-}" ] && cp "$work/$1" "$DESKTOP_TEST_SHOTS/$wm-$1" || true; }
-# headless DESKTOP NAME: the headless picture of tolvi.ini over DESKTOP at the root's size, NAME-small.png.
+# headless DESKTOP NAME: the headless picture of tolvi.ini over DESKTOP on a
+# screen of the root's size, as NAME-small.png.
 headless() {
   (cd "$work" && TOLVI_BACKEND=headless TOLVI_SCREEN=2560x1024x32 TOLVI_DESKTOP="$1" TOLVI_MAX_FRAMES=150 \
      TOLVI_SNAPSHOT="$work/$2-small.png" timeout 60 ./tolvi05.scr /s 2>"$work/$2-headless.err") ||
