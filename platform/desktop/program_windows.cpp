@@ -303,6 +303,12 @@ void TransientParent(GtkWindow* dialog, WindowId owner) {
     gtk_window_set_keep_above(dialog, TRUE);
     gtk_window_set_position(dialog, GTK_WIN_POS_CENTER);
     gtk_widget_realize(GTK_WIDGET(dialog));
+    // Over an override-redirect full-screen window a window manager stacks
+    // the dialogs it manages below it (some keep such windows above all they
+    // manage): the dialog is one too, above it as it is mapped after it, and
+    // takes the keys through the grab the full-screen window lends it.
+    if (const ShownWindow* full = FullScreenWindow(); full != nullptr && full->gdk != nullptr && !full->managed && !X().hack)
+        gdk_window_set_override_redirect(gtk_widget_get_window(GTK_WIDGET(dialog)), TRUE);
     GdkWindow* parent = GdkWindowOf(owner != 0 ? owner : wm::MainProgramWindow());
     if (parent == nullptr) parent = GdkWindowOf(wm::MainProgramWindow());
     if (parent != nullptr) gdk_window_set_transient_for(gtk_widget_get_window(GTK_WIDGET(dialog)), parent);

@@ -3,8 +3,8 @@
 # manager started on it, and a normal window of another program mapped,
 # framed and focused on the right monitor.
 # Plain X11: the override-redirect window covers both monitors above that
-# window, the headless picture scaled on each; Escape ends it; the screen and the
-# focus are then as they were.
+# window, the headless picture scaled on each; Escape ends it; the screen and
+# the focus are then as they were. An error box comes above it.
 # Wayland session: the managed window covers both monitors without a frame,
 # above the other window, the scene spanning both; wherever the window
 # manager then puts it (moved, or given one monitor only), each monitor
@@ -108,6 +108,38 @@ wait_saver 8
 [ "$rc" -eq 0 ] || fail "X11: exit code $rc after Escape (124: it did not end)"
 given_back x11
 echo "X11 under $wm: the override-redirect window covered both monitors above the other window; Escape ended it; screen and focus given back"
+
+# An error box (a broken picture beside the program) over the X11 saver: on
+# the screen, not stacked under the saver by the manager; Return answers it
+# (and any after it), the run goes on, Escape ends it.
+box_up() {
+  local id
+  for id in $(xwininfo -root -tree | grep 'エラー発生' | awk '{ print $1 }'); do
+    xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && return 0
+  done
+  return 1
+}
+echo "not a picture" >"$work/tolvi_L.bmp"
+start_saver box /s
+for _ in $(seq 150); do box_up && break; sleep 0.1; done
+box_up || fail "box: no error box appeared"
+for _ in $(seq 30); do
+  import -window root "$work/box.png"
+  n=$(differing "$work/before.png" "$work/box.png")
+  [ "$n" -gt 1000 ] && break
+  sleep 0.1
+done
+[ "$n" -gt 1000 ] && [ "$n" -lt 100000 ] || fail "box: the box is not on the screen ($n pixels changed)"
+keep box.png
+for _ in $(seq 30); do box_up || break; xdotool key Return; sleep 0.3; done
+box_up && fail "box: Return does not answer the boxes"
+kill -0 "$spid" 2>/dev/null || fail "box: the run ended with the boxes"
+xdotool key Escape
+wait_saver 8
+[ "$rc" -eq 0 ] || fail "box: exit code $rc after Escape (124: it did not end)"
+rm "$work/tolvi_L.bmp"
+given_back box
+echo "X11 under $wm: the error box came above the saver, Return answered it, the run went on"
 
 # A Wayland session without a portal: the wallpaper (the test desktop with
 # a block on the right monitor too, at the root's size and centred, so
