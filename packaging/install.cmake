@@ -1,6 +1,7 @@
 # `cmake --install` and the Debian package (cpack -G DEB).
 #
-# The program goes to bin/ as tolvi05.scr with a `tolvi` link, the
+# The program goes to bin/ as tolvi05.scr with a `tolvi` link, its codec
+# module to lib/tolvi/, the
 # xscreensaver hack (a link to the program) and its option description to
 # xscreensaver's folders, two menu entries, the icon and the manual page.
 include(GNUInstallDirs)
@@ -37,6 +38,8 @@ add_custom_command(
 add_custom_target(tolvi_package_files ALL DEPENDS ${PKG_OUT}/tolvi05.scr.6.gz ${PKG_OUT}/changelog.gz)
 
 install(TARGETS tolvi05.scr RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The program's own modules, found from bin/ as ../lib/tolvi.
+install(TARGETS tolvi_codecs LIBRARY DESTINATION lib/tolvi)
 install(FILES ${PKG_OUT}/tolvi DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PKG_OUT}/hack/tolvi DESTINATION ${TOLVI_XSCREENSAVER_HACKDIR})
 install(FILES ${PKG_SRC}/tolvi.xml DESTINATION ${TOLVI_XSCREENSAVER_CONFIGDIR})

@@ -1,5 +1,6 @@
 #include "platform/gdi/pixels.hpp"
 
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -12,18 +13,14 @@ struct Channel {
     int bits = 0;
 };
 
+// The field's lowest bit and the run of ones from there. Every pixel that is
+// encoded or decoded asks for it, so it counts bits in one instruction.
 Channel ChannelOf(uint32_t mask) {
     Channel c;
     c.mask = mask;
     if (mask == 0) return c;
-    while ((mask & 1) == 0) {
-        mask >>= 1;
-        ++c.shift;
-    }
-    while (mask & 1) {
-        mask >>= 1;
-        ++c.bits;
-    }
+    c.shift = std::countr_zero(mask);
+    c.bits = std::countr_one(mask >> c.shift);
     return c;
 }
 

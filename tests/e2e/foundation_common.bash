@@ -5,6 +5,8 @@ set -euo pipefail
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$1" "$work/tolvi05.scr"
+# Its codec module goes with it, as it lies beside it in the build folder.
+if [ -f "$(dirname "$1")/tolvi-codecs.so" ]; then cp "$(dirname "$1")/tolvi-codecs.so" "$work/"; fi
 prog="$work/tolvi05.scr"
 for name in $(env | sed -n 's/^\(TOLVI_[A-Za-z0-9_]*\)=.*/\1/p'); do unset "$name"; done
 export TOLVI_BACKEND=headless

@@ -74,7 +74,7 @@ echo "SIGTERM ended the hack after $ended_ms ms"
 [ "$ended_ms" -lt 1000 ] || fail "SIGTERM took $ended_ms ms"
 kill -0 "$xtool_pid" 2>/dev/null || fail "the hack destroyed the window it was given"
 [ "$(segments_of "$hack_pid")" -eq 0 ] || fail "shared memory was left behind"
-[ -z "$(ls "$work" | grep -v -E '^(tolvi05.scr|display|xvfb.log|.*\.(png|err|id|txt))$')" ] ||
+[ -z "$(ls "$work" | grep -v -E '^(tolvi05.scr|tolvi-codecs.so|display|xvfb.log|.*\.(png|err|id|txt))$')" ] ||
   fail "files were left behind: $(ls "$work")"
 kill "$xtool_pid"; wait "$xtool_pid" 2>/dev/null || true
 

@@ -28,6 +28,7 @@ dpkg-deb --contents "$deb" | awk '{ $1=$2=$3=$4=$5=""; sub(/^ +/, ""); print }' 
 expect=(
   "./usr/bin/tolvi05.scr"
   "./usr/bin/tolvi -> tolvi05.scr"
+  "./usr/lib/tolvi/tolvi-codecs.so"
   "./usr/libexec/xscreensaver/tolvi -> ../../bin/tolvi05.scr"
   "./usr/share/xscreensaver/config/tolvi.xml"
   "./usr/share/applications/tolvi.desktop"

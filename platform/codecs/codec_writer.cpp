@@ -1,5 +1,7 @@
-// Compressed movies: libavcodec encodes each frame, libavformat writes the
-// AVI container into our sink (OpenDML past 1 GiB is its own).
+// The codec module (tolvi-codecs.so, loaded by platform/avi/codec_module.cpp
+// only when a compressed movie is asked for): libavcodec encodes each frame,
+// libavformat writes the AVI container into our sink (OpenDML past 1 GiB is
+// its own).
 //
 // Before a packet goes to the container, room for it and for the container's
 // closing indexes is reserved on the disk; when there is none the movie is
@@ -304,15 +306,19 @@ void CodecWriter::Finish() {
 
 }  // namespace
 
-std::unique_ptr<Writer> MakeCodecWriter(Sink& sink, const StreamHeader& header, const BitmapFormat& format,
-                                        const CompressOptions& options) {
+}  // namespace plat::avi
+
+// The module's one entry (codec_module.cpp loads it); the writer belongs to
+// the caller.
+extern "C" __attribute__((visibility("default"))) plat::avi::Writer* TolviMakeCodecWriter(
+    plat::avi::Sink& sink, const plat::avi::StreamHeader& header, const plat::avi::BitmapFormat& format,
+    const plat::avi::CompressOptions& options) {
+    using namespace plat::avi;
     Setup setup;
     if (!SetupFor(options.handler, setup)) return nullptr;
     // The libraries' notes on their own choices are not the user's business.
     av_log_set_level(AV_LOG_ERROR);
     auto writer = std::make_unique<CodecWriter>(sink, format, setup);
     if (!writer->Begin(header, options)) return nullptr;
-    return writer;
+    return writer.release();
 }
-
-}  // namespace plat::avi
