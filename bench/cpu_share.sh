@@ -22,11 +22,13 @@ run() {  # name screen ini-lines
     printf '[tolvi]\n%s' "$3" >"$dir/tolvi.ini"
     TOLVI_CLOCK=real TOLVI_SCREEN="$2" TOLVI_INPUT="$work/input.txt" TOLVI_TRACE="$dir/trace.txt" \
         python3 - "$dir/tolvi05.scr" "$1" "$dir/trace.txt" <<'EOF'
-import resource, subprocess, sys, time
+import os, sys, time
+# Spawned and waited for directly, so that the figure is the program's own
+# time: a forked copy of this interpreter would add its own start-up to it.
 start = time.monotonic()
-subprocess.run([sys.argv[1], "/s"], check=False)
+pid = os.posix_spawn(sys.argv[1], [sys.argv[1], "/s"], os.environ)
+_, _, use = os.wait4(pid, 0)
 wall = time.monotonic() - start
-use = resource.getrusage(resource.RUSAGE_CHILDREN)
 cpu = use.ru_utime + use.ru_stime
 frames = [l.split()[2] for l in open(sys.argv[3]) if " frames " in l]
 print(f"{sys.argv[2]:>14}: {100 * cpu / wall:5.2f} % of a core  ({cpu * 1000:.0f} ms in {wall:.1f} s, "
