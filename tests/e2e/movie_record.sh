@@ -107,4 +107,19 @@ TOLVI_COMPRESSOR=h264-please TOLVI_INPUT="$work/escape.txt" run unknown /s
 grep -q 'TOLVI_COMPRESSOR' "$work/unknown.err" || fail "unknown compressor: nothing on standard error"
 [ ! -e "$movie" ] || fail "unknown compressor: a movie was written"
 has_line "exit 0" || fail "unknown compressor: the run did not end on Escape"
+
+# Without the codec module beside the program a compressed movie does not
+# start: said once on standard error, no movie, the run goes on to Escape; an
+# uncompressed one needs no module.
+mv "$work/tolvi-codecs.so" "$work/tolvi-codecs.so.away"
+rm -f "$movie"
+TOLVI_COMPRESSOR=mjpeg TOLVI_INPUT="$work/escape.txt" run nomodule /s
+[ "$rc" -eq 0 ] || fail "no codec module: exit code $rc"
+[ "$(grep -c 'movie codecs cannot be loaded' "$work/nomodule.err")" -eq 1 ] ||
+  fail "no codec module: not said once on standard error: $(cat "$work/nomodule.err")"
+[ ! -s "$movie" ] || fail "no codec module: a movie was written"
+has_line "exit 0" || fail "no codec module: the run did not end on Escape"
+TOLVI_COMPRESSOR=uncompressed TOLVI_INPUT="$work/escape.txt" run nomodule-raw /s
+[ -s "$movie" ] || fail "no codec module: the uncompressed movie was not written"
+mv "$work/tolvi-codecs.so.away" "$work/tolvi-codecs.so"
 echo "movie recording: ok"
