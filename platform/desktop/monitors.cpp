@@ -120,6 +120,7 @@ void FollowMonitors() {
     for (auto& [id, shown] : x.windows) {
         if (!shown.fullScreen) continue;
         if (resized) CoverRoot(shown, width, height);
+        SpanMonitorsAgain(shown);
         shown.barsDirty = true;
     }
     x.presentWanted = true;

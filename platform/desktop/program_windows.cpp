@@ -3,6 +3,8 @@
 // (override-redirect on X11; under XWayland a managed window in the window
 // manager's full-screen state); the cursor over them.
 
+#include <X11/extensions/Xinerama.h>
+
 #include <cstdio>
 
 #include "platform/desktop/gtk_loop.hpp"
@@ -186,6 +188,44 @@ void CoverRoot(ShownWindow& shown, int width, int height) {
     if (shown.spansByHand) HoldRootSize(shown.gdk, width, height);
     gdk_window_move_resize(shown.gdk, 0, 0, width, height);
     if (!shown.managed) shown.area = {0, 0, width, height};
+}
+
+// The monitors changed under a managed full-screen window: its window
+// manager gave it the monitors there were (most shrink it to one when
+// another comes). It is asked again for all of them, by the monitors'
+// numbers as window managers count them (Xinerama's), or, where the manager
+// cannot span several, the window becomes a frameless one of the root's size.
+void SpanMonitorsAgain(ShownWindow& shown) {
+    XState& x = X();
+    if (!shown.managed || shown.gdk == nullptr || shown.spansByHand || !ManagerSupports("_NET_WM_STATE_FULLSCREEN")) return;
+    if (!FullScreenSpansMonitors()) {
+        shown.spansByHand = true;
+        HoldRootSize(shown.gdk, x.rootWidth, x.rootHeight);
+        gdk_window_unfullscreen(shown.gdk);
+        gdk_window_move_resize(shown.gdk, 0, 0, x.rootWidth, x.rootHeight);
+        return;
+    }
+    int count = 0;
+    XineramaScreenInfo* screens = x.xinerama && XineramaIsActive(x.x) ? XineramaQueryScreens(x.x, &count) : nullptr;
+    long top = 0, bottom = 0, left = 0, right = 0;
+    for (int i = 1; i < count; ++i) {
+        if (screens[i].y_org < screens[top].y_org) top = i;
+        if (screens[i].y_org + screens[i].height > screens[bottom].y_org + screens[bottom].height) bottom = i;
+        if (screens[i].x_org < screens[left].x_org) left = i;
+        if (screens[i].x_org + screens[i].width > screens[right].x_org + screens[right].width) right = i;
+    }
+    if (screens) XFree(screens);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = shown.xid;
+    event.xclient.message_type = XInternAtom(x.x, "_NET_WM_FULLSCREEN_MONITORS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = top;
+    event.xclient.data.l[1] = bottom;
+    event.xclient.data.l[2] = left;
+    event.xclient.data.l[3] = right;
+    event.xclient.data.l[4] = 1;  // from an application
+    XSendEvent(x.x, x.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
 void ShowOrHide(WindowId window, bool visible, bool iconic) {

@@ -132,6 +132,8 @@ void PlaceWindow(WindowId window, const Rect& outer);
 void ShowOrHide(WindowId window, bool visible, bool iconic);
 // A full-screen window asked to cover the root at its new size.
 void CoverRoot(ShownWindow& shown, int width, int height);
+// A managed full-screen window asked again for all the monitors, after they changed.
+void SpanMonitorsAgain(ShownWindow& shown);
 void ForgetWindow(WindowId window);
 void GrabFor(ShownWindow& shown);
 void Ungrab(ShownWindow& shown);

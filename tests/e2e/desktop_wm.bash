@@ -9,7 +9,8 @@
 # above the other window, the scene spanning both; wherever the window
 # manager then puts it (moved, or given one monitor only), each monitor
 # still shows its own part where the window covers it and nothing is drawn
-# elsewhere; keys and mouse moves reach it; the run ends cleanly.
+# elsewhere; a monitor added mid-run is covered too; keys and mouse moves
+# reach it; the run ends cleanly.
 source "$(dirname "${BASH_SOURCE[0]}")/desktop_common.bash"
 for tool in "$wm" xrandr xprop; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
@@ -196,10 +197,20 @@ wait_saver 8
 given_back wayland
 echo "Wayland session under $wm: $how, no frame, above the other window; at $where each monitor kept its picture; a key ended it"
 
+# Started on the left monitor alone, the right one added mid-run: the
+# manager gives a full-screen window the monitors there were; asked again,
+# the window covers both.
+xrandr --delmonitor right >/dev/null
 start_wayland wayland-mouse
-shows "$work/wayland-want.png" "$work/wayland-mouse.png" || fail "Wayland, second run: the picture is not on both monitors"
+sleep 1
+xrandr --setmonitor right 1280/340x1024/270+1280+0 none >/dev/null
+shows "$work/wayland-want.png" "$work/wayland-mouse.png" ||
+  fail "Wayland: a monitor added mid-run: $(differing "$work/wayland-want.png" "$work/wayland-mouse.png") pixels differ from the picture over both (window at $(placed "$(saver_window)"))"
+keep wayland-mouse.png
 xdotool mousemove 1500 200; sleep 0.1; xdotool mousemove 300 300; sleep 0.1; xdotool mousemove 2000 600
 wait_saver 8
 [ "$rc" -eq 0 ] || fail "Wayland: exit code $rc after three mouse moves (124: it did not end)"
+# A manager may have moved the other window off the monitor that went away (Openbox does).
+xdotool windowmove "$other" 1700 500
 given_back wayland-mouse
-echo "Wayland session under $wm: three mouse moves over both monitors ended it; screen and focus given back"
+echo "Wayland session under $wm: a monitor added mid-run was covered; three mouse moves over both monitors ended it; screen and focus given back"
