@@ -115,6 +115,7 @@ bool OpenDisplay(const std::vector<std::string>& environment, std::string& error
 
     x.noShmWanted = Wanted(environment, "TOLVI_NO_SHM");
     x.noRenderWanted = Wanted(environment, "TOLVI_NO_RENDER");
+    x.noPresentWanted = Wanted(environment, "TOLVI_NO_PRESENT");
     x.shm = !x.noShmWanted && XShmQueryExtension(x.x);
     x.shmCompletion = x.shm ? XShmGetEventBase(x.x) + ShmCompletion : -1;
     int eventBase = 0, errorBase = 0;

@@ -75,6 +75,8 @@ public:
         }
     }
 
+    void WaitForVerticalBlank() override { WaitForNextFrame(); }
+
     void WindowShown(WindowId window, bool visible, bool iconic) override { ShowOrHide(window, visible, iconic); }
     void WindowPlaced(WindowId window, const Rect& outer) override {
         if (!X().placingFromServer) PlaceWindow(window, outer);

@@ -78,6 +78,7 @@ struct XState {
     bool fixesBarriers = false; // XFixes pointer barriers
     bool noShmWanted = false;   // TOLVI_NO_SHM
     bool noRenderWanted = false;// TOLVI_NO_RENDER
+    bool noPresentWanted = false;// TOLVI_NO_PRESENT: no wait for the vertical blank
     // The monitors the full-screen picture is shown on (root coordinates;
     // a hack run's screen is one), the primary first.
     std::vector<Rect> monitors;
@@ -158,6 +159,10 @@ void OtherWindowResized(Window xid, int width, int height);
 // Presentation (present.cpp).
 void PresentIfChanged();
 void PresentNow();
+
+// The start of the screen's next frame, where the Present extension tells it
+// (vblank.cpp); at once otherwise.
+void WaitForNextFrame();
 
 // Boxes (boxes.cpp).
 int ShowMessageBox(WindowId owner, const char* text, const char* title, uint32_t styleBits);

@@ -6,6 +6,7 @@
 #include "platform/display/faults.hpp"
 #include "platform/display/internal.hpp"
 #include "platform/gdi/screen.hpp"
+#include "platform/window/window_backend.hpp"
 
 namespace plat::dd {
 namespace {
@@ -122,7 +123,9 @@ public:
     }
 
     Result WaitForVerticalBlank() override {
-        return InjectedFaults().failVerticalBlank ? Result::Failed : Result::Ok;
+        if (InjectedFaults().failVerticalBlank) return Result::Failed;
+        if (WindowBackend* backend = CurrentWindowBackend()) backend->WaitForVerticalBlank();
+        return Result::Ok;
     }
 
     Result EnumDisplayModes(const std::function<bool(const DisplayMode&)>& onMode) override {

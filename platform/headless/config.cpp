@@ -15,7 +15,8 @@ namespace {
 constexpr std::string_view kPrefix = "TOLVI_";
 
 // Names kept for controls that later parts of the program read themselves.
-constexpr std::string_view kReservedPrefixes[] = {"TOLVI_DIALOG", "TOLVI_COMPRESSOR", "TOLVI_NO_SHM", "TOLVI_NO_RENDER"};
+constexpr std::string_view kReservedPrefixes[] = {"TOLVI_DIALOG", "TOLVI_COMPRESSOR", "TOLVI_NO_SHM", "TOLVI_NO_RENDER",
+                                                    "TOLVI_NO_PRESENT"};
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 

@@ -30,6 +30,9 @@ public:
     virtual int ShowBox(WindowId owner, const char* text, const char* title, uint32_t styleBits) = 0;
     virtual void Beep(uint32_t type) = 0;
     virtual void FramePass() {}
+    // Returns when the screen's next frame begins, where the system can tell;
+    // at once otherwise.
+    virtual void WaitForVerticalBlank() {}
     // Notifications after the service has changed its state.
     virtual void WindowShown(WindowId /*window*/, bool /*visible*/, bool /*iconic*/) {}
     virtual void WindowPlaced(WindowId /*window*/, const Rect& /*outer*/) {}
