@@ -2,6 +2,7 @@
 #include <X11/XKBlib.h>
 
 #include "platform/desktop/geometry.hpp"
+#include "platform/desktop/presenter.hpp"
 #include "platform/desktop/x11.hpp"
 #include "platform/window/window_backend.hpp"
 
@@ -109,6 +110,7 @@ void HandleWindowEvent(WindowId window, const GdkEvent* event) {
         break;
     case GDK_EXPOSE:
         shown.barsDirty = true;
+        if (shown.presenter) shown.presenter->Invalidate();
         x.presentWanted = true;
         break;
     case GDK_CONFIGURE:

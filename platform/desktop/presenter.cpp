@@ -29,6 +29,15 @@ Bool IsCompletion(Display*, XEvent* event, XPointer segment) {
            reinterpret_cast<XShmCompletionEvent*>(event)->shmseg == *reinterpret_cast<ShmSeg*>(segment);
 }
 
+// The tiles in which a changed picture is compared and put: a few flakes'
+// size, so that little around them goes again, and few enough puts a frame.
+constexpr int kTileWidth = 64;
+constexpr int kTileRows = 16;
+constexpr size_t kMostCopies = 4;  // unscaled blocks remembered (one a monitor)
+// After a frame that changed more than half of the picture, this many are put
+// whole without comparing.
+constexpr int kWholeFrames = 15;
+
 // Nearest source pixel under each destination pixel's centre.
 int NearestSource(int d, int destination, int source) {
     return static_cast<int>((int64_t{2} * d + 1) * source / (int64_t{2} * destination));
@@ -83,8 +92,13 @@ void Presenter::FreeImages() {
 // that vanished sends none), is then already here to be taken.
 void Presenter::WaitFor(Image& image) {
     if (!image.pending) return;
-    XSync(display_, False);
     XEvent event;
+    // Put a frame ago, it is mostly done and its event here: no round trip.
+    if (XCheckIfEvent(display_, &event, IsCompletion, reinterpret_cast<XPointer>(&image.shm.shmseg))) {
+        image.pending = false;
+        return;
+    }
+    XSync(display_, False);
     while (XCheckIfEvent(display_, &event, IsCompletion, reinterpret_cast<XPointer>(&image.shm.shmseg))) {
     }
     image.pending = false;
@@ -154,19 +168,25 @@ Presenter::Image* Presenter::ImageFor(int requestedWidth, int requestedHeight) {
     return &image;
 }
 
-void Presenter::Put(Image& image, Drawable target, int x, int y, int width, int height) {
+// Puts the block `part` of the image at (x, y). Of several puts from one
+// image, only the `last` asks for the completion event: it comes after the
+// server has read them all.
+void Presenter::Put(Image& image, Drawable target, const Rect& part, int x, int y, bool last) {
+    const unsigned width = static_cast<unsigned>(part.Width()), height = static_cast<unsigned>(part.Height());
     if (image.isShm) {
-        XShmPutImage(display_, target, gc_, image.image, 0, 0, x, y, width, height, True);
+        XShmPutImage(display_, target, gc_, image.image, part.left, part.top, x, y, width, height, last ? True : False);
         image.pending = true;
     } else {
-        XPutImage(display_, target, gc_, image.image, 0, 0, x, y, width, height);
+        XPutImage(display_, target, gc_, image.image, part.left, part.top, x, y, width, height);
     }
     usedShm_ = image.isShm;
 }
 
 // Converts `from` of the picture into the image's top-left `width` x `height`
-// pixels, taking the nearest source pixel when the sizes differ.
-void Presenter::Convert(const PixelBuffer& picture, const Rect& from, XImage* image, int width, int height) {
+// pixels, taking the nearest source pixel when the sizes differ; of these,
+// only the block `part`.
+void Presenter::Convert(const PixelBuffer& picture, const Rect& from, XImage* image, int width, int height,
+                        const Rect& part) {
     const int fw = from.Width(), fh = from.Height();
     const bool scaled = fw != width || fh != height;
     std::vector<int> columns;
@@ -176,9 +196,9 @@ void Presenter::Convert(const PixelBuffer& picture, const Rect& from, XImage* im
     }
     const int sourceBytes = picture.BytesPerPixel();
     if (!layoutUsable_) {
-        for (int y = 0; y < height; ++y) {
+        for (int y = part.top; y < part.bottom; ++y) {
             const int sy = from.top + (scaled ? NearestSource(y, height, fh) : y);
-            for (int x = 0; x < width; ++x) {
+            for (int x = part.left; x < part.right; ++x) {
                 const Colour c = picture.ColourAt(scaled ? columns[x] : from.left + x, sy);
                 XColor colour{};
                 colour.red = static_cast<unsigned short>(RedOf(c) * 257);
@@ -205,27 +225,29 @@ void Presenter::Convert(const PixelBuffer& picture, const Rect& from, XImage* im
             for (uint32_t v = 0; v < 65536; ++v) wide_[v] = convert(v);
             wideFrom_ = picture.layout;
         }
-        for (int y = 0; y < height; ++y) {
+        for (int y = part.top; y < part.bottom; ++y) {
             const int sy = from.top + (scaled ? NearestSource(y, height, fh) : y);
             const uint16_t* in = reinterpret_cast<const uint16_t*>(picture.Row(sy));
             uint32_t* out = reinterpret_cast<uint32_t*>(image->data + static_cast<size_t>(y) * image->bytes_per_line);
             if (scaled) {
-                for (int x = 0; x < width; ++x) out[x] = wide_[in[columns[x]]];
+                for (int x = part.left; x < part.right; ++x) out[x] = wide_[in[columns[x]]];
             } else {
-                for (int x = 0; x < width; ++x) out[x] = wide_[in[from.left + x]];
+                for (int x = part.left; x < part.right; ++x) out[x] = wide_[in[from.left + x]];
             }
         }
         return;
     }
-    for (int y = 0; y < height; ++y) {
+    for (int y = part.top; y < part.bottom; ++y) {
         const int sy = from.top + (scaled ? NearestSource(y, height, fh) : y);
         const uint8_t* in = picture.Row(sy);
         uint8_t* out = reinterpret_cast<uint8_t*>(image->data) + static_cast<size_t>(y) * image->bytes_per_line;
         if (!scaled && convert.Identity()) {
-            std::memcpy(out, in + static_cast<size_t>(from.left) * sourceBytes, static_cast<size_t>(width) * sourceBytes);
+            std::memcpy(out + static_cast<size_t>(part.left) * sourceBytes,
+                        in + static_cast<size_t>(from.left + part.left) * sourceBytes,
+                        static_cast<size_t>(part.Width()) * sourceBytes);
             continue;
         }
-        for (int x = 0; x < width; ++x) {
+        for (int x = part.left; x < part.right; ++x) {
             const int sx = scaled ? columns[x] : from.left + x;
             uint32_t raw = 0;
             if (sourceBytes == 4) std::memcpy(&raw, in + static_cast<size_t>(sx) * 4, 4);
@@ -236,6 +258,90 @@ void Presenter::Convert(const PixelBuffer& picture, const Rect& from, XImage* im
             else { const uint16_t v = static_cast<uint16_t>(value); std::memcpy(out + static_cast<size_t>(x) * 2, &v, 2); }
         }
     }
+}
+
+// Unscaled onto one of the program's own windows: the source is compared
+// with what was put last, in tiles; only the tiles that differ are converted
+// and put, and nothing at all when none does. The first picture, a new block
+// or layout, and an exposure put everything. A picture that changes nearly
+// all over (thousands of flakes) is put whole for a while without comparing.
+void Presenter::ShowChanged(const PixelBuffer& picture, const Rect& from, const Rect& to) {
+    const int width = from.Width(), height = from.Height(), bytes = picture.BytesPerPixel();
+    const size_t rowBytes = static_cast<size_t>(width) * bytes;
+    auto source = [&](int y) { return picture.Row(from.top + y) + static_cast<size_t>(from.left) * bytes; };
+    ShownCopy* copy = nullptr;
+    for (ShownCopy& candidate : copies_)
+        if (candidate.to == to) copy = &candidate;
+    if (copy == nullptr) {
+        if (copies_.size() >= kMostCopies) copies_.clear();
+        copy = &copies_.emplace_back();
+        copy->to = to;
+    }
+    if (!copy->current || copy->from != from || !(copy->layout == picture.layout) || copy->wholeFor > 0) {
+        Image* image = ImageFor(width, height);
+        if (!image) {
+            copies_.clear();
+            return;
+        }
+        if (copy->wholeFor > 0) --copy->wholeFor;
+        // The last of the whole frames keeps a copy for the next to compare with.
+        copy->current = copy->wholeFor == 0;
+        if (copy->current) {
+            copy->from = from;
+            copy->layout = picture.layout;
+            copy->pixels.resize(rowBytes * height);
+            for (int y = 0; y < height; ++y) std::memcpy(copy->pixels.data() + y * rowBytes, source(y), rowBytes);
+        }
+        Convert(picture, from, image->image, width, height, {0, 0, width, height});
+        Put(*image, target_, {0, 0, width, height}, to.left, to.top, true);
+        return;
+    }
+    const int columns = (width + kTileWidth - 1) / kTileWidth;
+    dirty_.resize(columns);
+    parts_.clear();
+    Image* image = nullptr;
+    for (int top = 0; top < height; top += kTileRows) {
+        const int bottom = std::min(height, top + kTileRows);
+        std::fill(dirty_.begin(), dirty_.end(), 0);
+        bool any = false;
+        for (int y = top; y < bottom; ++y) {
+            const uint8_t* now = source(y);
+            const uint8_t* was = copy->pixels.data() + y * rowBytes;
+            if (std::memcmp(now, was, rowBytes) == 0) continue;
+            for (int column = 0; column < columns; ++column) {
+                if (dirty_[column]) continue;
+                const size_t left = static_cast<size_t>(column) * kTileWidth * bytes;
+                const size_t length = std::min(rowBytes - left, static_cast<size_t>(kTileWidth) * bytes);
+                if (std::memcmp(now + left, was + left, length) != 0) dirty_[column] = any = true;
+            }
+        }
+        if (!any) continue;
+        if (image == nullptr && (image = ImageFor(width, height)) == nullptr) {
+            copies_.clear();
+            return;
+        }
+        // Each run of changed tiles is one block.
+        for (int column = 0; column < columns;) {
+            if (!dirty_[column]) {
+                ++column;
+                continue;
+            }
+            int end = column;
+            while (end < columns && dirty_[end]) ++end;
+            const Rect part{column * kTileWidth, top, std::min(width, end * kTileWidth), bottom};
+            const size_t left = static_cast<size_t>(part.left) * bytes, length = static_cast<size_t>(part.Width()) * bytes;
+            for (int y = top; y < bottom; ++y) std::memcpy(copy->pixels.data() + y * rowBytes + left, source(y) + left, length);
+            Convert(picture, from, image->image, width, height, part);
+            parts_.push_back(part);
+            column = end;
+        }
+    }
+    int64_t changed = 0;
+    for (size_t i = 0; i < parts_.size(); ++i) {
+        Put(*image, target_, parts_[i], to.left + parts_[i].left, to.top + parts_[i].top, i + 1 == parts_.size());
+        changed += int64_t{parts_[i].Width()} * parts_[i].Height();
+    }
+    if (changed * 2 > int64_t{width} * height) copy->wholeFor = kWholeFrames;
 }
 
 bool Presenter::RenderReady(int width, int height) {
@@ -286,8 +392,8 @@ void Presenter::Show(const PixelBuffer& picture, const Rect& from, std::span<con
             if (!sent) {
                 Image* image = ImageFor(fw, fh);
                 if (!image) continue;
-                Convert(picture, from, image->image, fw, fh);
-                Put(*image, sourcePixmap_, 0, 0, fw, fh);
+                Convert(picture, from, image->image, fw, fh, {0, 0, fw, fh});
+                Put(*image, sourcePixmap_, {0, 0, fw, fh}, 0, 0, true);
                 sent = true;
             }
             if (scaledWidth_ != tw || scaledHeight_ != th) {
@@ -302,9 +408,11 @@ void Presenter::Show(const PixelBuffer& picture, const Rect& from, std::span<con
             XRenderComposite(display_, PictOpSrc, sourcePicture_, None, targetPicture_, 0, 0, 0, 0, block.left,
                              block.top, tw, th);
             usedRender_ = true;
+        } else if (!scaled && !foreign_) {
+            ShowChanged(picture, from, block);
         } else if (Image* image = ImageFor(tw, th)) {
-            Convert(picture, from, image->image, tw, th);
-            Put(*image, target_, block.left, block.top, tw, th);
+            Convert(picture, from, image->image, tw, th, {0, 0, tw, th});
+            Put(*image, target_, {0, 0, tw, th}, block.left, block.top, true);
         }
     }
     if (foreign_) Untrap();
@@ -312,6 +420,7 @@ void Presenter::Show(const PixelBuffer& picture, const Rect& from, std::span<con
 
 void Presenter::Fill(const Rect& area) {
     if (!gc_ || area.Width() <= 0 || area.Height() <= 0) return;
+    Invalidate();  // the bars may lie where a picture was shown before
     if (foreign_) Trap();
     XSetForeground(display_, gc_, 0);
     XFillRectangle(display_, target_, gc_, area.left, area.top, static_cast<unsigned>(area.Width()),

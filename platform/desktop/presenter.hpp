@@ -3,6 +3,8 @@
 // images in turn, and never one the server is still reading), else through
 // XPutImage; scaled by the server (XRender, nearest pixel) when it can, else
 // in software with the same nearest-pixel rule as the software stretch.
+// Unscaled onto one of the program's own windows, only the tiles that differ
+// from the picture shown last are converted and put.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -35,6 +37,8 @@ public:
     void Show(const PixelBuffer& picture, const Rect& from, std::span<const Rect> to);
     // Paints `area` of the drawable black.
     void Fill(const Rect& area);
+    // The drawable lost what was shown (an exposure): the next Show puts all.
+    void Invalidate() { copies_.clear(); }
 
     // What the last Show used, for tests and benchmarks.
     bool UsedShm() const { return usedShm_; }
@@ -54,8 +58,20 @@ private:
     Image* ImageFor(int width, int height);
     void FreeImages();
     void WaitFor(Image& image);
-    void Put(Image& image, Drawable target, int x, int y, int width, int height);
-    void Convert(const PixelBuffer& picture, const Rect& from, XImage* image, int width, int height);
+    // What an unscaled block of the drawable shows: the source pixels as they
+    // were put last, while `current`.
+    struct ShownCopy {
+        Rect from{};
+        Rect to{};
+        PixelLayout layout{};
+        std::vector<uint8_t> pixels;
+        bool current = false;
+        int wholeFor = 0;  // frames still to put whole without comparing
+    };
+    void Put(Image& image, Drawable target, const Rect& part, int x, int y, bool last);
+    void Convert(const PixelBuffer& picture, const Rect& from, XImage* image, int width, int height,
+                 const Rect& part);
+    void ShowChanged(const PixelBuffer& picture, const Rect& from, const Rect& to);
     bool RenderReady(int width, int height);
     void FreeRender();
 
@@ -70,6 +86,9 @@ private:
     std::vector<uint32_t> wide_;  // 16-bit values of `wideFrom_` as the drawable's 32-bit pixels
     PixelLayout wideFrom_{};
     Image images_[2];
+    std::vector<ShownCopy> copies_;
+    std::vector<Rect> parts_;      // the tiles put by one ShowChanged
+    std::vector<uint8_t> dirty_;   // of one band of tiles
     int next_ = 0;
     int imageWidth_ = 0;
     int imageHeight_ = 0;

@@ -28,6 +28,18 @@ for case in "1 1" "1 0" "0 1"; do
   wait_shown
   matched=0
   shows "$work/$name-headless.png" "$work/$name-screen.png" && matched=1
+  if [ "$name" = shade1-sepia1 ] && [ "$matched" -eq 1 ]; then
+    # Another window over the saver, gone again: the saver draws what it uncovered.
+    "$xtool" window 300x200 visitor >"$work/visitor.id" &
+    visitor=$!
+    for _ in $(seq 100); do [ -s "$work/visitor.id" ] && break; sleep 0.05; done
+    sleep 0.5
+    import -window root "$work/visited.png"
+    [ "$(differing "$work/$name-headless.png" "$work/visited.png")" -gt 50000 ] || fail "$name: the window over the saver is not seen"
+    kill "$visitor"; wait "$visitor" 2>/dev/null || true
+    shows "$work/$name-headless.png" "$work/$name-uncovered.png" ||
+      fail "$name: $(differing "$work/$name-headless.png" "$work/$name-uncovered.png") pixels differ after a window over the saver went"
+  fi
   xdotool key Escape
   wait_saver 8
   [ "$rc" -eq 0 ] || fail "$name: exit code $rc after Escape"
