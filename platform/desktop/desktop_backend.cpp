@@ -238,6 +238,7 @@ void Finish(int exitCode) {
     StopWatchingMonitors();
     XSync(X().x, False);
     for (auto& [id, other] : X().others) other.presenter.reset();
+    headless::SetFramePasses(gRun.framePasses);
     headless::Finish(exitCode);
     gRun.running = false;
 }

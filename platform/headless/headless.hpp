@@ -59,6 +59,8 @@ std::vector<std::string> Start(const std::vector<std::string>& environment);
 // The end of a run: the trace's end lines and the snapshot. Returns the
 // complaints (also on standard error).
 std::vector<std::string> Finish(int exitCode);
+// The frame passes a run on another back end counted, for the trace's end line.
+void SetFramePasses(uint64_t count);
 
 // Replaces the input script with one given as text; times count from the
 // run's start, as in a file. Returns the complaints (also on standard error).

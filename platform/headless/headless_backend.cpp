@@ -317,6 +317,8 @@ std::vector<std::string> Start(const std::vector<std::string>& environment) {
     return complaints;
 }
 
+void SetFramePasses(uint64_t count) { gState.framePasses = count; }
+
 std::vector<std::string> Finish(int exitCode) {
     std::vector<std::string> complaints;
     for (const std::string& line : ControlTraceLines()) TraceLine("%s", EscapeForTrace(line).c_str());

@@ -9,8 +9,10 @@ source "$(dirname "$0")/desktop_common.bash"
 elapsed() {
   local start end
   start=$(date +%s%N)
-  (cd "$work" && TOLVI_MAX_FRAMES=$1 timeout 60 ./tolvi05.scr /s 2>"$work/run$1.err") || fail "a run of $1 frames failed"
+  (cd "$work" && TOLVI_MAX_FRAMES=$1 TOLVI_TRACE="$work/trace$1.txt" timeout 60 ./tolvi05.scr /s 2>"$work/run$1.err") ||
+    fail "a run of $1 frames failed"
   end=$(date +%s%N)
+  grep -q " frames $1\$" "$work/trace$1.txt" || fail "the trace of a run of $1 frames: $(grep frames "$work/trace$1.txt")"
   echo $(( (end - start) / 1000000 ))
 }
 # frame_ms: milliseconds a frame, from the difference of a short and a long run
