@@ -260,28 +260,32 @@ void Presenter::Convert(const PixelBuffer& picture, const Rect& from, XImage* im
     }
 }
 
-// Unscaled onto one of the program's own windows: the source is compared
-// with what was put last, in tiles; only the tiles that differ are converted
-// and put, and nothing at all when none does. The first picture, a new block
-// or layout, and an exposure put everything. A picture that changes nearly
-// all over (thousands of flakes) is put whole for a while without comparing.
-void Presenter::ShowChanged(const PixelBuffer& picture, const Rect& from, const Rect& to) {
+// Puts `from` of the picture unscaled onto `target`'s block `to`, comparing
+// it with what was put there last, in tiles: only the tiles that differ are
+// converted and put (their blocks, relative to `from`, left in parts_), and
+// nothing at all when none does. The first picture, a new block or layout,
+// and an exposure put everything, as does a picture that changed nearly all
+// over (thousands of flakes) for a while, without comparing. Returns whether
+// all was put.
+bool Presenter::PutChanged(const PixelBuffer& picture, const Rect& from, Drawable target, const Rect& to) {
     const int width = from.Width(), height = from.Height(), bytes = picture.BytesPerPixel();
     const size_t rowBytes = static_cast<size_t>(width) * bytes;
     auto source = [&](int y) { return picture.Row(from.top + y) + static_cast<size_t>(from.left) * bytes; };
+    parts_.clear();
     ShownCopy* copy = nullptr;
     for (ShownCopy& candidate : copies_)
-        if (candidate.to == to) copy = &candidate;
+        if (candidate.target == target && candidate.to == to) copy = &candidate;
     if (copy == nullptr) {
         if (copies_.size() >= kMostCopies) copies_.clear();
         copy = &copies_.emplace_back();
+        copy->target = target;
         copy->to = to;
     }
     if (!copy->current || copy->from != from || !(copy->layout == picture.layout) || copy->wholeFor > 0) {
         Image* image = ImageFor(width, height);
         if (!image) {
             copies_.clear();
-            return;
+            return false;
         }
         if (copy->wholeFor > 0) --copy->wholeFor;
         // The last of the whole frames keeps a copy for the next to compare with.
@@ -293,12 +297,11 @@ void Presenter::ShowChanged(const PixelBuffer& picture, const Rect& from, const 
             for (int y = 0; y < height; ++y) std::memcpy(copy->pixels.data() + y * rowBytes, source(y), rowBytes);
         }
         Convert(picture, from, image->image, width, height, {0, 0, width, height});
-        Put(*image, target_, {0, 0, width, height}, to.left, to.top, true);
-        return;
+        Put(*image, target, {0, 0, width, height}, to.left, to.top, true);
+        return true;
     }
     const int columns = (width + kTileWidth - 1) / kTileWidth;
     dirty_.resize(columns);
-    parts_.clear();
     Image* image = nullptr;
     for (int top = 0; top < height; top += kTileRows) {
         const int bottom = std::min(height, top + kTileRows);
@@ -318,7 +321,8 @@ void Presenter::ShowChanged(const PixelBuffer& picture, const Rect& from, const 
         if (!any) continue;
         if (image == nullptr && (image = ImageFor(width, height)) == nullptr) {
             copies_.clear();
-            return;
+            parts_.clear();
+            return false;
         }
         // Each run of changed tiles is one block.
         for (int column = 0; column < columns;) {
@@ -338,10 +342,11 @@ void Presenter::ShowChanged(const PixelBuffer& picture, const Rect& from, const 
     }
     int64_t changed = 0;
     for (size_t i = 0; i < parts_.size(); ++i) {
-        Put(*image, target_, parts_[i], to.left + parts_[i].left, to.top + parts_[i].top, i + 1 == parts_.size());
+        Put(*image, target, parts_[i], to.left + parts_[i].left, to.top + parts_[i].top, i + 1 == parts_.size());
         changed += int64_t{parts_[i].Width()} * parts_[i].Height();
     }
     if (changed * 2 > int64_t{width} * height) copy->wholeFor = kWholeFrames;
+    return false;
 }
 
 bool Presenter::RenderReady(int width, int height) {
@@ -355,6 +360,7 @@ bool Presenter::RenderReady(int width, int height) {
     if (sourceWidth_ != width || sourceHeight_ != height) {
         if (sourcePicture_) XRenderFreePicture(display_, sourcePicture_);
         if (sourcePixmap_) XFreePixmap(display_, sourcePixmap_);
+        Invalidate();  // a new pixmap holds nothing yet
         sourcePixmap_ = XCreatePixmap(display_, target_, width, height, depth_);
         sourcePicture_ = XRenderCreatePicture(display_, sourcePixmap_, format, 0, nullptr);
         XRenderSetPictureFilter(display_, sourcePicture_, const_cast<char*>(FilterNearest), nullptr, 0);
@@ -383,17 +389,16 @@ void Presenter::Show(const PixelBuffer& picture, const Rect& from, std::span<con
     if (from.left < 0 || from.top < 0 || from.right > picture.width || from.bottom > picture.height) return;
     if (foreign_) Trap();
     usedRender_ = false;
-    bool sent = false;  // the picture is in the source pixmap
+    bool sent = false;  // what changed of the picture is in the source pixmap
+    bool sentWhole = false;
     for (const Rect& block : to) {
         const int tw = block.Width(), th = block.Height();
         if (tw <= 0 || th <= 0) continue;
         const bool scaled = fw != tw || fh != th;
         if (scaled && RenderReady(fw, fh)) {
             if (!sent) {
-                Image* image = ImageFor(fw, fh);
-                if (!image) continue;
-                Convert(picture, from, image->image, fw, fh, {0, 0, fw, fh});
-                Put(*image, sourcePixmap_, {0, 0, fw, fh}, 0, 0, true);
+                sentWhole = PutChanged(picture, from, sourcePixmap_, {0, 0, fw, fh});
+                sentParts_ = parts_;
                 sent = true;
             }
             if (scaledWidth_ != tw || scaledHeight_ != th) {
@@ -405,11 +410,26 @@ void Presenter::Show(const PixelBuffer& picture, const Rect& from, std::span<con
                 scaledWidth_ = tw;
                 scaledHeight_ = th;
             }
-            XRenderComposite(display_, PictOpSrc, sourcePicture_, None, targetPicture_, 0, 0, 0, 0, block.left,
-                             block.top, tw, th);
+            if (sentWhole) {
+                XRenderComposite(display_, PictOpSrc, sourcePicture_, None, targetPicture_, 0, 0, 0, 0, block.left,
+                                 block.top, tw, th);
+            }
+            // A changed block of the source shows on the pixels whose nearest
+            // source pixel lies in it: those of its scaled block, a pixel
+            // more on each side for the rounding (the pixmap holds all of the
+            // picture, so they show what they showed).
+            for (const Rect& part : sentWhole ? std::span<const Rect>() : std::span<const Rect>(sentParts_)) {
+                const int left = std::max(0, static_cast<int>(int64_t{part.left} * tw / fw) - 1);
+                const int top = std::max(0, static_cast<int>(int64_t{part.top} * th / fh) - 1);
+                const int right = std::min(tw, static_cast<int>((int64_t{part.right} * tw + fw - 1) / fw) + 1);
+                const int bottom = std::min(th, static_cast<int>((int64_t{part.bottom} * th + fh - 1) / fh) + 1);
+                XRenderComposite(display_, PictOpSrc, sourcePicture_, None, targetPicture_, left, top, 0, 0,
+                                 block.left + left, block.top + top, static_cast<unsigned>(right - left),
+                                 static_cast<unsigned>(bottom - top));
+            }
             usedRender_ = true;
         } else if (!scaled && !foreign_) {
-            ShowChanged(picture, from, block);
+            PutChanged(picture, from, target_, block);
         } else if (Image* image = ImageFor(tw, th)) {
             Convert(picture, from, image->image, tw, th, {0, 0, tw, th});
             Put(*image, target_, {0, 0, tw, th}, block.left, block.top, true);

@@ -3,8 +3,9 @@
 // images in turn, and never one the server is still reading), else through
 // XPutImage; scaled by the server (XRender, nearest pixel) when it can, else
 // in software with the same nearest-pixel rule as the software stretch.
-// Unscaled onto one of the program's own windows, only the tiles that differ
-// from the picture shown last are converted and put.
+// Onto one of the program's own windows, only the tiles that differ from the
+// picture shown last are converted and put (and, scaled by the server, only
+// where they show composited).
 #pragma once
 
 #include <X11/Xlib.h>
@@ -58,9 +59,10 @@ private:
     Image* ImageFor(int width, int height);
     void FreeImages();
     void WaitFor(Image& image);
-    // What an unscaled block of the drawable shows: the source pixels as they
-    // were put last, while `current`.
+    // What a block of the drawable or of the source pixmap holds: the source
+    // pixels as they were put last, while `current`.
     struct ShownCopy {
+        Drawable target = 0;
         Rect from{};
         Rect to{};
         PixelLayout layout{};
@@ -71,7 +73,7 @@ private:
     void Put(Image& image, Drawable target, const Rect& part, int x, int y, bool last);
     void Convert(const PixelBuffer& picture, const Rect& from, XImage* image, int width, int height,
                  const Rect& part);
-    void ShowChanged(const PixelBuffer& picture, const Rect& from, const Rect& to);
+    bool PutChanged(const PixelBuffer& picture, const Rect& from, Drawable target, const Rect& to);
     bool RenderReady(int width, int height);
     void FreeRender();
 
@@ -87,7 +89,8 @@ private:
     PixelLayout wideFrom_{};
     Image images_[2];
     std::vector<ShownCopy> copies_;
-    std::vector<Rect> parts_;      // the tiles put by one ShowChanged
+    std::vector<Rect> parts_;      // the blocks put by one PutChanged
+    std::vector<Rect> sentParts_;  // those put into the source pixmap this time
     std::vector<uint8_t> dirty_;   // of one band of tiles
     int next_ = 0;
     int imageWidth_ = 0;
