@@ -4,7 +4,8 @@
 # software), a default saver run (30 frames a second, SNOWNUM 5, the
 # 640 x 480 x 16 mode shown scaled) beside xsnow showing snow only, both for
 # SECONDS (default 60), processor time of the program and of the X server;
-# and frames a second of SNOWNUM 100 at 1920 x 1080 x 32 without the limiter.
+# and frames a second of SNOWNUM 100 (and 0) at 1920 x 1080 x 32 without the
+# limiter.
 #
 #   bench/desktop_bench.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
@@ -27,7 +28,11 @@ echo "== presentation alone (300 frames each)"
 for mode in "640 480 16" "1920 1080 32"; do
   for way in "" "TOLVI_NO_RENDER=1" "TOLVI_NO_SHM=1"; do
     [ "$mode" = "1920 1080 32" ] && [ "$way" = "TOLVI_NO_RENDER=1" ] && continue
-    env $way "$build/desktop_present_bench" $mode 300 "$xpid"
+    # Unscaled, only what changed is put: a band of the picture, or all of it.
+    for change in band whole; do
+      [ "$mode" = "640 480 16" ] && [ "$change" = whole ] && continue
+      env $way "$build/desktop_present_bench" $mode 300 "$xpid" $change
+    done
   done
 done
 
@@ -59,18 +64,31 @@ measure "tolvi05.scr /s (defaults)" "$seconds" "$work/saver/tolvi05.scr" /s
 measure "xsnow (snow only)" "$seconds" /usr/games/xsnow -nosanta -norudolph -notrees -nowind -nometeors -moon 0 \
   -aurora 0 -showbirds 0 -stars 0 -noblowsnow -nomenu -noconfig
 
-echo "== SNOWNUM 100 at 1920 x 1080 x 32, no limiter"
-mkdir -p "$work/many"
-cp "$build/tolvi05.scr" "$work/many/"
-printf '[tolvi]\nFORCESIZE=0\nFORCECOLORBIT=0\nSNOWNUM=10\nSNOWNUMMULTI=10\nFPSLIMITER=0\n' >"$work/many/tolvi.ini"
-# Two runs of different lengths: their difference leaves out the start-up.
-python3 - "$work/many/tolvi05.scr" <<'PY'
-import os, subprocess, sys, time
+echo "== SNOWNUM 100 and 0 at 1920 x 1080 x 32, no limiter"
+for count in "10 10" "0 1"; do
+  set -- $count
+  flakes=$(( $1 * $2 ))
+  mkdir -p "$work/many$flakes"
+  cp "$build/tolvi05.scr" "$work/many$flakes/"
+  printf '[tolvi]\nFORCESIZE=0\nFORCECOLORBIT=0\nSNOWNUM=%s\nSNOWNUMMULTI=%s\nFPSLIMITER=0\n' "$1" "$2" \
+    >"$work/many$flakes/tolvi.ini"
+  # Two runs of different lengths: their difference leaves out the start-up;
+  # processor time of the program and of the X server over those frames.
+  python3 - "$work/many$flakes/tolvi05.scr" "$xpid" "$flakes" <<'PY'
+import os, resource, subprocess, sys, time
+def server_cpu():
+    fields = open(f"/proc/{sys.argv[2]}/stat").read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 def run(frames):
-    start = time.monotonic()
+    use0, x0, start = resource.getrusage(resource.RUSAGE_CHILDREN), server_cpu(), time.monotonic()
     subprocess.run([sys.argv[1], "/s"], env=dict(os.environ, TOLVI_MAX_FRAMES=str(frames)),
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-    return time.monotonic() - start
+    use1 = resource.getrusage(resource.RUSAGE_CHILDREN)
+    own = use1.ru_utime + use1.ru_stime - use0.ru_utime - use0.ru_stime
+    return time.monotonic() - start, own, server_cpu() - x0
 short, long = run(300), run(1500)
-print(f"SNOWNUM 100, 1920x1080x32: {1200 / (long - short):.0f} frames a second (1200 frames in {long - short:.2f} s)")
+wall, own, x = (long[i] - short[i] for i in range(3))
+print(f"SNOWNUM {sys.argv[3]}, 1920x1080x32: {1200 / wall:.0f} frames a second (1200 frames in {wall:.2f} s), "
+      f"cpu {1000 * own / 1200:.2f} ms + X server {1000 * x / 1200:.2f} ms a frame")
 PY
+done

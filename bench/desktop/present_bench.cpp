@@ -1,11 +1,11 @@
 // The desktop back end's presentation on its own: a full-screen window, a
-// display mode, and frames that change a band of the primary surface each
-// time, copied to the primary surface and presented as the main loop
-// presents them. Prints the wall time and
-// the processor time (this process, and the X server when its pid is given)
-// per frame.
+// display mode, and frames that change a band of 16 rows (`band`, the
+// default) or every pixel (`whole`) of the picture each time, copied to the
+// primary surface and presented as the main loop presents them. Prints the
+// wall time and the processor time (this process, and the X server when its
+// pid is given, else 0) per frame.
 //
-//   desktop_present_bench WIDTH HEIGHT BITS FRAMES [XSERVER_PID]
+//   desktop_present_bench WIDTH HEIGHT BITS FRAMES [XSERVER_PID [band|whole]]
 //
 // TOLVI_NO_SHM=1 and TOLVI_NO_RENDER=1 take the plain paths.
 #include <sys/resource.h>
@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     const int width = std::atoi(argv[1]), height = std::atoi(argv[2]), bits = std::atoi(argv[3]);
     const int frames = std::atoi(argv[4]);
     const long server = argc > 5 ? std::atol(argv[5]) : 0;
+    const bool whole = argc > 6 && std::string(argv[6]) == "whole";
     std::string error;
     if (!plat::desktop::Start(plat::headless::ProcessEnvironment(), error)) {
         std::fprintf(stderr, "desktop_present_bench: %s\n", error.c_str());
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
     // As the saver does: the frame is drawn behind, copied to the primary, presented.
     auto frame = [&](int i) {
         const int top = (i * 7) % (height - 16);
-        const Rect band{0, top, width, top + 16};
+        const Rect band = whole ? Rect{0, 0, width, height} : Rect{0, top, width, top + 16};
         back->ColorFill(&band, static_cast<uint32_t>(i * 2654435761u), 0);
         primary->BltFast(0, 0, back, nullptr, 0);
         NoteFramePass();
@@ -102,12 +103,12 @@ int main(int argc, char** argv) {
     const desktop::ShownWindow* shown = desktop::FullScreenWindow();
     const bool shm = shown && shown->presenter && shown->presenter->UsedShm();
     const bool render = shown && shown->presenter && shown->presenter->UsedRender();
-    std::printf("%dx%dx%d on %dx%d, %s, %s: %.3f ms a frame (%.0f frames a second), cpu %.3f ms + X server %.3f ms a frame\n",
+    std::printf("%dx%dx%d on %dx%d, %s, %s, %s changing: %.3f ms a frame (%.0f frames a second), cpu %.3f ms + X server %.3f ms a frame\n",
                 width, height, bits, desktop::X().rootWidth, desktop::X().rootHeight, shm ? "MIT-SHM" : "XPutImage",
                 width == desktop::X().rootWidth && height == desktop::X().rootHeight ? "unscaled"
                 : render                                                             ? "scaled by XRender"
                                                                                      : "scaled in software",
-                wall / frames, frames * 1000.0 / wall, own / frames, serverCpu / frames);
+                whole ? "every pixel" : "a band of 16 rows", wall / frames, frames * 1000.0 / wall, own / frames, serverCpu / frames);
     back->Release();
     primary->Release();
     display->Release();
