@@ -36,7 +36,7 @@ constexpr int kTileRows = 16;
 constexpr size_t kMostCopies = 4;  // unscaled blocks remembered (one a monitor)
 // After a frame that changed more than half of the picture, this many are put
 // whole without comparing.
-constexpr int kWholeFrames = 15;
+constexpr int kWholeFrames = 60;
 
 // Nearest source pixel under each destination pixel's centre.
 int NearestSource(int d, int destination, int source) {
