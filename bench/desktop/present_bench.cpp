@@ -103,12 +103,14 @@ int main(int argc, char** argv) {
     const desktop::ShownWindow* shown = desktop::FullScreenWindow();
     const bool shm = shown && shown->presenter && shown->presenter->UsedShm();
     const bool render = shown && shown->presenter && shown->presenter->UsedRender();
-    std::printf("%dx%dx%d on %dx%d, %s, %s, %s changing: %.3f ms a frame (%.0f frames a second), cpu %.3f ms + X server %.3f ms a frame\n",
+    std::printf("%dx%dx%d on %dx%d, %s, %s, %s changing: %.3f ms a frame (%.0f frames a second), "
+                "cpu %.3f ms + X server %.3f ms a frame\n",
                 width, height, bits, desktop::X().rootWidth, desktop::X().rootHeight, shm ? "MIT-SHM" : "XPutImage",
                 width == desktop::X().rootWidth && height == desktop::X().rootHeight ? "unscaled"
                 : render                                                             ? "scaled by XRender"
                                                                                      : "scaled in software",
-                whole ? "every pixel" : "a band of 16 rows", wall / frames, frames * 1000.0 / wall, own / frames, serverCpu / frames);
+                whole ? "every pixel" : "a band of 16 rows", wall / frames, frames * 1000.0 / wall, own / frames,
+                serverCpu / frames);
     back->Release();
     primary->Release();
     display->Release();

@@ -333,8 +333,10 @@ bool Presenter::PutChanged(const PixelBuffer& picture, const Rect& from, Drawabl
             int end = column;
             while (end < columns && dirty_[end]) ++end;
             const Rect part{column * kTileWidth, top, std::min(width, end * kTileWidth), bottom};
-            const size_t left = static_cast<size_t>(part.left) * bytes, length = static_cast<size_t>(part.Width()) * bytes;
-            for (int y = top; y < bottom; ++y) std::memcpy(copy->pixels.data() + y * rowBytes + left, source(y) + left, length);
+            const size_t left = static_cast<size_t>(part.left) * bytes;
+            const size_t length = static_cast<size_t>(part.Width()) * bytes;
+            for (int y = top; y < bottom; ++y)
+                std::memcpy(copy->pixels.data() + y * rowBytes + left, source(y) + left, length);
             Convert(picture, from, image->image, width, height, part);
             parts_.push_back(part);
             column = end;

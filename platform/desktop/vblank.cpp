@@ -61,7 +61,8 @@ Bool ToCookie(Display*, XGenericEventCookie* cookie, xEvent* wire) {
     cookie->data = nullptr;
     if (generic.evtype == PresentCompleteNotify) {
         auto* data = static_cast<Completion*>(std::malloc(sizeof(Completion)));
-        if (data) std::memcpy(&data->serial, reinterpret_cast<const char*>(wire) + offsetof(xPresentCompleteNotify, serial), 4);
+        const char* serial = reinterpret_cast<const char*>(wire) + offsetof(xPresentCompleteNotify, serial);
+        if (data) std::memcpy(&data->serial, serial, sizeof data->serial);
         cookie->data = data;
     }
     return True;
@@ -76,7 +77,8 @@ bool Probe(Display* display) {
     PresentState& state = State();
     state.probed = true;
     int eventBase = 0, errorBase = 0;
-    if (X().noPresentWanted || !XQueryExtension(display, "Present", &state.opcode, &eventBase, &errorBase)) return false;
+    if (X().noPresentWanted || !XQueryExtension(display, "Present", &state.opcode, &eventBase, &errorBase))
+        return false;
     XESetWireToEventCookie(display, state.opcode, ToCookie);
     Trap();
     LockDisplay(display);
@@ -148,7 +150,8 @@ void WaitForNextFrame() {
                 return;
             }
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        using std::chrono::milliseconds;
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd connection{ConnectionNumber(display), POLLIN, 0};
         poll(&connection, 1, static_cast<int>(left.count()) + 1);
