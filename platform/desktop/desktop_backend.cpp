@@ -135,6 +135,8 @@ void PresentNow() {
                 blocks.push_back({p.left - area.left, p.top - area.top, p.right - area.left, p.bottom - area.top});
             }
             if (shown.barsDirty) {
+                // Exposed, mapped or placed anew: what the window shows is put again whole.
+                shown.presenter->Invalidate();
                 for (const Rect& bar : Uncovered(area, onRoot))
                     shown.presenter->Fill({bar.left - area.left, bar.top - area.top, bar.right - area.left, bar.bottom - area.top});
                 shown.barsDirty = false;
