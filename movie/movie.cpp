@@ -96,9 +96,11 @@ int StartMovie(const char* fileName, const plat::Rect& rect, int chooseCompresso
 
     const std::string path = ProgramDir() + fileName;
     bool ok = EnsureFolder(path) == 1;
+    bool opened = false;
     if (ok) {
         plat::DeleteFile(path);
-        ok = avi::OpenFile(path, &gMovie.file) == avi::Result::Ok &&
+        opened = avi::OpenFile(path, &gMovie.file) == avi::Result::Ok;
+        ok = opened &&
              avi::CreateStream(gMovie.file, header, &gMovie.stream) == avi::Result::Ok &&
              avi::MakeCompressedStream(gMovie.stream, options, &gMovie.compressed) == avi::Result::Ok &&
              avi::SetFormat(gMovie.compressed, 0, format) == avi::Result::Ok;
@@ -109,6 +111,9 @@ int StartMovie(const char* fileName, const plat::Rect& rect, int chooseCompresso
     }
     if (!ok) {
         ReleaseMovieObjects();
+        // A file with no stream in it (its codec would not open) is no movie:
+        // nothing is left behind under the movie's name.
+        if (opened) plat::DeleteFile(path);
         return 0;
     }
     gMovie.recording = true;

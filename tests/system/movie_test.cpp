@@ -206,6 +206,7 @@ TEST_F(MovieTest, CancelAnUnknownCompressorOrAnUnwritableFileLeavesRecordingOff)
     setenv("TOLVI_COMPRESSOR", "mjpeg", 1);
     EXPECT_EQ(StartMovie("tolvi.avi", {-1, -1, -1, -1}, 1, 30), 0);
     EXPECT_FALSE(gMovie.recording);
+    EXPECT_FALSE(std::filesystem::exists(MoviePath())) << "no empty file where the codec would not open";
     EXPECT_TRUE(Boxes().empty()) << "a movie that does not start says nothing";
 }
 
