@@ -8,6 +8,9 @@ make_desktop 800x600
 
 # target: a 400 x 300 window at (50, 40); its id in $target, its client in $targetpid.
 target() {
+  # The last window's id must not be read for this one's before the new client
+  # has written it (the redirection below happens in the background).
+  rm -f "$work/target.id"
   "$xtool" window 400x300 xscreensaver >"$work/target.id" &
   targetpid=$!
   for _ in $(seq 100); do [ -s "$work/target.id" ] && break; sleep 0.05; done

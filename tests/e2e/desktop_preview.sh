@@ -8,6 +8,9 @@ make_desktop 640x480
 
 # host NAME: a 152 x 112 window at (50, 40); its id in $host, its client in $hostpid.
 host() {
+  # The last window's id must not be read for this one's before the new client
+  # has written it (the redirection below happens in the background).
+  rm -f "$work/host.id"
   "$xtool" window 152x112 "$1" >"$work/host.id" &
   hostpid=$!
   for _ in $(seq 100); do [ -s "$work/host.id" ] && break; sleep 0.05; done
