@@ -17,6 +17,9 @@ namespace {
 template <class Pixel>
 using Kernel = void (*)(const Pixel*, ptrdiff_t, Pixel*, ptrdiff_t, int, int);
 
+// Flake cells are narrow: each width up to this one has its own packed kernel.
+constexpr int kUnrolledWidths = 12;
+
 // 16-bit layout: the tables are the definition.
 void AddRows16(const uint16_t* src, ptrdiff_t srcPitch, uint16_t* dst, ptrdiff_t dstPitch, int w, int h) {
     const PixelTables16& t = gPixelTables16;
@@ -121,8 +124,6 @@ void AddRows16PackedSSE2(const uint16_t* src, ptrdiff_t srcPitch, uint16_t* dst,
     for (int j = 0; j < h; ++j, src += srcPitch, dst += dstPitch) fx::PackedRow<uint16_t, Width>(src, dst, w, add);
 }
 
-// Flake cells are narrow: each width up to this one has its own kernel.
-constexpr int kUnrolledWidths = 12;
 template <bool Pairs, int... W>
 constexpr auto MakeKernels32(std::integer_sequence<int, W...>) {
     return std::array<Kernel<uint32_t>, sizeof...(W)>{&AddRows32PackedSSE2<Pairs, W>...};
@@ -262,16 +263,26 @@ struct BandedSource {
     bool lockedHere = false;  // the background's own lock serves a source that is the background
 };
 
+// The packed kernels the banded frame draws with, by slot: slot w for the
+// unrolled widths, then the general kernel for odd and for even widths
+// (Kernel32 takes pairs for an even width). A width's slot names the kernel
+// Kernel16 or Kernel32 gives it, and slot s is that of width s.
+constexpr int kKernelSlots = kUnrolledWidths + 3;
+inline int KernelSlot(int w) { return w <= kUnrolledWidths ? w : kUnrolledWidths + 1 + (w % 2 == 0 ? 1 : 0); }
+
 // A sprite as its rows are drawn: pixel offsets into its source and the
-// target, its size after clipping, and the band its first row lies in.
+// target, its size after clipping, and its bucket: the band its first row
+// lies in and its kernel's slot (band * kKernelSlots + slot).
 struct QueuedSprite {
     uint32_t src = 0;
     uint32_t dst = 0;
     uint16_t width = 0;
     uint16_t height = 0;
-    uint16_t band = 0;
+    uint16_t bucket = 0;
     uint8_t source = 0;
 };
+constexpr int kMaxBuckets = kMaxBands * kKernelSlots;
+static_assert(kMaxBuckets <= 65536, "a bucket fits in 16 bits");
 
 struct BandedFrame {
     bool open = false;
@@ -290,7 +301,13 @@ struct BandedFrame {
     int queued = 0;
     QueuedSprite sprites[kMaxQueuedSprites]{};
     QueuedSprite sorted[kMaxQueuedSprites]{};
-    int bandStart[kMaxBands + 1] = {};
+    int buckets = 0;  // bands of the picture x kernel slots
+    // bucketStart[k + 1] counts the sprites of bucket k as they are queued;
+    // the sort turns it into where each bucket starts.
+    int bucketStart[kMaxBuckets + 1] = {};
+    int bucketNext[kMaxBuckets] = {};
+    Kernel<uint16_t> kernels16[kKernelSlots] = {};
+    Kernel<uint32_t> kernels32[kKernelSlots] = {};
 };
 BandedFrame gBanded;
 
@@ -323,27 +340,50 @@ void CopyBackgroundRows(const BandedFrame& f, int from, int to) {
     for (int y = from; y < to; ++y, in += inPitch, out += outPitch) std::memcpy(out, in, rowBytes);
 }
 
-// The queued sprites sorted by band; then band by band, the background
-// rows a band's sprites reach are copied and the sprites drawn while those
-// rows are still in the cache.
+// Draws the sprites [begin, end) of f.sorted, all of the same kernel.
+template <class Pixel>
+void DrawRun(const BandedFrame& f, Kernel<Pixel> kernel, int begin, int end) {
+    Pixel* const target = static_cast<Pixel*>(f.targetView.firstPixel);
+    const ptrdiff_t targetPitch = f.targetView.pitch;
+    for (int i = begin; i < end; ++i) {
+        const QueuedSprite& q = f.sorted[i];
+        const LockedView& from = f.sources[q.source].view;
+        kernel(static_cast<const Pixel*>(from.firstPixel) + q.src, from.pitch, target + q.dst, targetPitch, q.width,
+               q.height);
+    }
+}
+
+// The queued sprites sorted by band, and within a band by kernel (a
+// counting sort: the order of the sums does not matter); then band by band,
+// the background rows a band's sprites reach are copied and the sprites
+// drawn while those rows are still in the cache, a run of one kernel at a
+// time.
 void RunBands(BandedFrame& f) {
     const int bands = (f.height + kBandRows - 1) / kBandRows;
-    // bandStart[b + 1] holds the count of band b, kept as they were queued.
-    int* start = f.bandStart;
+    int* start = f.bucketStart;
     start[0] = 0;
-    for (int b = 0; b < bands; ++b) start[b + 1] += start[b];
-    int next[kMaxBands];
-    std::copy(start, start + bands, next);
-    for (int i = 0; i < f.queued; ++i) f.sorted[next[f.sprites[i].band]++] = f.sprites[i];
+    for (int k = 0; k < f.buckets; ++k) start[k + 1] += start[k];
+    int* next = f.bucketNext;
+    std::copy(start, start + f.buckets, next);
+    for (int i = 0; i < f.queued; ++i) f.sorted[next[f.sprites[i].bucket]++] = f.sprites[i];
 
     int copiedRows = 0;
     for (int b = 0; b < bands; ++b) {
-        if (start[b] == start[b + 1]) continue;
+        const int first = b * kKernelSlots;
+        if (start[first] == start[first + kKernelSlots]) continue;
         // A sprite of this band starts above the band's end and is at most `tallest` rows high.
         const int reach = static_cast<int>(std::min<int64_t>(f.height, int64_t{b + 1} * kBandRows - 1 + f.tallest));
         CopyBackgroundRows(f, copiedRows, reach);
         copiedRows = std::max(copiedRows, reach);
-        for (int i = start[b]; i < start[b + 1]; ++i) DrawQueued(f, f.sorted[i]);
+        for (int slot = 0; slot < kKernelSlots; ++slot) {
+            const int begin = start[first + slot], end = start[first + slot + 1];
+            if (begin == end) continue;
+            if (f.layout.sixteen) {
+                DrawRun(f, f.kernels16[slot], begin, end);
+            } else {
+                DrawRun(f, f.kernels32[slot], begin, end);
+            }
+        }
     }
     CopyBackgroundRows(f, copiedRows, f.height);
     f.queued = 0;
@@ -407,7 +447,12 @@ int BeginBandedFrame(ObjectId background, int width, int height) {
     PrepareKernel16(f.packed16);
     f.width = width;
     f.height = height;
-    std::fill(f.bandStart, f.bandStart + kMaxBands + 1, 0);
+    f.buckets = (height + kBandRows - 1) / kBandRows * kKernelSlots;
+    std::fill(f.bucketStart, f.bucketStart + f.buckets + 1, 0);
+    for (int slot = 0; slot < kKernelSlots; ++slot) {
+        f.kernels16[slot] = Kernel16(true, slot);
+        f.kernels32[slot] = Kernel32(true, slot % 2 == 0, slot);
+    }
     return 1;
 }
 
@@ -437,23 +482,43 @@ int BeginBandedSource(ObjectId source) {
     return 1;
 }
 
+namespace {
+
+// Whether clipping and trimming leave the sprite as it is: it lies wholly
+// inside the clip, the target and its source (ClipSpan's offset 0 and full
+// length on both axes).
+inline bool WhollyInside(const plat::Rect& clip, const LockedView& from, const LockedView& to, int64_t x, int64_t y,
+                         int64_t left, int64_t top, int64_t w, int64_t h) {
+    return w > 0 && h > 0 && x >= std::max<int64_t>(0, clip.left) && y >= std::max<int64_t>(0, clip.top) &&
+           x + w <= std::min<int64_t>(to.width, clip.right) && y + h <= std::min<int64_t>(to.height, clip.bottom) &&
+           left >= 0 && top >= 0 && left + w <= from.width && top + h <= from.height;
+}
+
+}  // namespace
+
 int QueueBandedAdd(int x, int y, int left, int top, int right, int bottom) {
     BandedFrame& f = gBanded;
     if (!f.open || f.current < 0) return 1;
-    const plat::Rect& clip = gDisplay.ClipRect;
     const LockedView& from = f.sources[f.current].view;
     const LockedView& to = f.targetView;
-    const fx::Span across = fx::ClipSpan(x, left, int64_t{right} - left, clip.left, clip.right, from.width, to.width);
-    if (across.length <= 0) return 1;
-    const fx::Span down = fx::ClipSpan(y, top, int64_t{bottom} - top, clip.top, clip.bottom, from.height, to.height);
-    if (down.length <= 0) return 1;
-    const int64_t sx = left + across.offset, sy = top + down.offset;
-    const int64_t dx = x + across.offset, dy = y + down.offset;
+    int64_t sx = left, sy = top, dx = x, dy = y;
+    int64_t w = int64_t{right} - left, h = int64_t{bottom} - top;
+    // Most sprites need no clipping: only those at the picture's edges take the general form.
+    const plat::Rect& clip = gDisplay.ClipRect;
+    if (!WhollyInside(clip, from, to, x, y, left, top, w, h)) {
+        const fx::Span across = fx::ClipSpan(x, left, w, clip.left, clip.right, from.width, to.width);
+        if (across.length <= 0) return 1;
+        const fx::Span down = fx::ClipSpan(y, top, h, clip.top, clip.bottom, from.height, to.height);
+        if (down.length <= 0) return 1;
+        sx += across.offset, sy += down.offset;
+        dx += across.offset, dy += down.offset;
+        w = across.length, h = down.length;
+    }
     QueuedSprite q;
     q.src = static_cast<uint32_t>(sx + sy * from.pitch);
     q.dst = static_cast<uint32_t>(dx + dy * to.pitch);
-    q.width = static_cast<uint16_t>(across.length);
-    q.height = static_cast<uint16_t>(down.length);
+    q.width = static_cast<uint16_t>(w);
+    q.height = static_cast<uint16_t>(h);
     q.source = static_cast<uint8_t>(f.current);
     // Once the background is all in place (the queue ran full), or for rows
     // below the copied picture, nothing waits on the copy.
@@ -461,10 +526,10 @@ int QueueBandedAdd(int x, int y, int left, int top, int right, int bottom) {
         DrawQueued(f, q);
         return 1;
     }
-    q.band = static_cast<uint16_t>(dy / kBandRows);
-    f.bandStart[q.band + 1] += 1;
+    q.bucket = static_cast<uint16_t>(dy / kBandRows * kKernelSlots + KernelSlot(static_cast<int>(w)));
+    f.bucketStart[q.bucket + 1] += 1;
     f.sprites[f.queued++] = q;
-    f.tallest = std::max(f.tallest, static_cast<int>(down.length));
+    f.tallest = std::max(f.tallest, static_cast<int>(h));
     if (f.queued == kMaxQueuedSprites) RunBands(f);
     return 1;
 }

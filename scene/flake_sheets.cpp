@@ -390,20 +390,33 @@ struct BandedSink {
     void End(ObjectId) const {}
 };
 
+// A cell's visible box: where it is drawn from the flake's position, and
+// where it lies in the sheet.
+struct CellBox {
+    int left, top;                    // from the flake's top-left corner
+    int sheetLeft, sheetTop, sheetRight, sheetBottom;
+};
+
 template <class Sink>
 void DrawFlakesTo(const Sink& sink, int sizeGroup, ObjectId sheet, int begin, int end) {
     if (!IsOwn(sheet)) return;
     const int cw = gObjects[sheet].width / kSheetColumns;
     const int ch = gObjects[sheet].height / kSheetRows;
     if (!sink.Begin(sheet)) return;
+    // The boxes of the group's cells, looked up once for all its flakes.
+    CellBox boxes[kSheetRows][kSheetColumns];
+    for (int f = 0; f < kSheetRows; ++f) {
+        for (int m = 0; m < kSheetColumns; ++m) {
+            const int left = gSheets.CellLeft[sizeGroup][f][m], top = gSheets.CellTop[sizeGroup][f][m];
+            const int sl = m * cw + left, st = f * ch + top;
+            boxes[f][m] = CellBox{left, top, sl, st, sl + gSheets.CellWidth[sizeGroup][f][m],
+                                  st + gSheets.CellHeight[sizeGroup][f][m]};
+        }
+    }
     for (int i = begin; i < end; ++i) {
         const int32_t x = gFlakeField.FlakeX[i], y = gFlakeField.FlakeY[i];
-        const int f = FrameRowOfPhase(gFlakeField.FlakePhase[i]);
-        const int m = CellColumn(x, y);
-        const int left = gSheets.CellLeft[sizeGroup][f][m], top = gSheets.CellTop[sizeGroup][f][m];
-        const int sl = m * cw + left, st = f * ch + top;
-        sink.Add((x >> 16) + left, (y >> 16) + top, sheet, sl, st, sl + gSheets.CellWidth[sizeGroup][f][m],
-                 st + gSheets.CellHeight[sizeGroup][f][m]);
+        const CellBox& b = boxes[FrameRowOfPhase(gFlakeField.FlakePhase[i])][CellColumn(x, y)];
+        sink.Add((x >> 16) + b.left, (y >> 16) + b.top, sheet, b.sheetLeft, b.sheetTop, b.sheetRight, b.sheetBottom);
     }
     sink.End(sheet);
 }
