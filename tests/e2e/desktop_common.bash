@@ -82,13 +82,15 @@ wait_drawing() {
   fail "the saver does not draw"
 }
 
-# shows PICTURE SHOT: waits (20 s at most) until the screen shows PICTURE
-# exactly (the fade-in takes its time on a busy machine); the last
-# screenshot is left in SHOT. Answers 1 when it never does.
+# shows PICTURE SHOT [COMPARE]: waits (20 s at most) until the screen shows
+# PICTURE exactly (the fade-in takes its time on a busy machine), as COMPARE
+# counts differing pixels (default: differing); the last screenshot is left
+# in SHOT. Answers 1 when it never does.
 shows() {
+  local compare=${3:-differing}
   for _ in $(seq 40); do
     import -window root "$2"
-    [ "$(differing "$1" "$2")" = "0" ] && return 0
+    [ "$("$compare" "$1" "$2")" = "0" ] && return 0
     sleep 0.5
   done
   return 1

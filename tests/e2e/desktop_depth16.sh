@@ -13,15 +13,6 @@ differing565() {
   cut565 "$2" "$work/cut-b.png"
   differing "$work/cut-a.png" "$work/cut-b.png"
 }
-# shows565 PICTURE SHOT: as `shows`, on a 16-bit screen.
-shows565() {
-  for _ in $(seq 40); do
-    import -window root "$2"
-    [ "$(differing565 "$1" "$2")" = "0" ] && return 0
-    sleep 0.5
-  done
-  return 1
-}
 
 convert -size 640x480 -depth 8 gradient:'#608040'-'#c0a0e0' -fill '#d0d0d0' \
   -draw 'rectangle 100,80 420,360' -draw 'rectangle 380,260 740,540' "$work/desk.png"
@@ -39,7 +30,7 @@ for bits in 32 16; do
   start_saver "saver$bits" /s
   wait_shown
   matched=0
-  shows565 "$work/headless$bits.png" "$work/screen$bits.png" && matched=1
+  shows "$work/headless$bits.png" "$work/screen$bits.png" differing565 && matched=1
   xdotool key Escape
   wait_saver 8
   [ "$rc" -eq 0 ] || fail "$bits-bit mode: exit code $rc after Escape"
