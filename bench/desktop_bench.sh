@@ -7,10 +7,17 @@
 # and frames a second of SNOWNUM 100 (and 0) at 1920 x 1080 x 32 without the
 # limiter.
 #
-#   bench/desktop_bench.sh [BUILD_DIR] [SECONDS]
+# The two programs' figures move together with the machine's load (both are
+# mostly the X server's memory traffic), so they take ROUNDS (default 3)
+# turns of SECONDS each, saver and xsnow one after the other, each start-up
+# included: the ratio of each turn's pair and their median are printed, and
+# the sums over all turns.
+#
+#   bench/desktop_bench.sh [BUILD_DIR] [SECONDS] [ROUNDS]
 set -euo pipefail
 build=$(realpath "${1:-build}")
 seconds=${2:-60}
+rounds=${3:-3}
 work=$(mktemp -d)
 xpid=""
 trap '[ -n "$xpid" ] && kill "$xpid" 2>/dev/null; rm -rf "$work"' EXIT
@@ -36,33 +43,44 @@ for mode in "640 480 16" "1920 1080 32"; do
   done
 done
 
-# measure NAME SECONDS COMMAND...: runs COMMAND for SECONDS (then SIGTERM),
-# prints its processor time and the X server's over the wall time.
-measure() {
-  python3 - "$xpid" "$@" <<'PY'
-import os, resource, signal, subprocess, sys, time
-xpid, name, seconds, command = int(sys.argv[1]), sys.argv[2], float(sys.argv[3]), sys.argv[4:]
+echo "== a minute of snow: the default saver run beside xsnow (snow only), $rounds turns of each"
+mkdir -p "$work/saver"
+cp "$build/tolvi05.scr" "$work/saver/"
+# Each program runs for its share of the time (then SIGTERM), start-up
+# included; its processor time and the X server's over the wall time.
+python3 - "$xpid" "$seconds" "$rounds" "$work/saver/tolvi05.scr" <<'PY'
+import os, signal, statistics, subprocess, sys, time
+xpid, seconds, rounds, saver = int(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+xsnow = ["/usr/games/xsnow", "-nosanta", "-norudolph", "-notrees", "-nowind", "-nometeors", "-moon", "0",
+         "-aurora", "0", "-showbirds", "0", "-stars", "0", "-noblowsnow", "-nomenu", "-noconfig"]
 def server_cpu():
     fields = open(f"/proc/{xpid}/stat").read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-x0, start = server_cpu(), time.monotonic()
-child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-time.sleep(seconds)
-child.send_signal(signal.SIGTERM)
-child.wait()
-wall, x = time.monotonic() - start, server_cpu() - x0
-use = resource.getrusage(resource.RUSAGE_CHILDREN)
-own = use.ru_utime + use.ru_stime
-print(f"{name}: {100 * own / wall:.2f} % of a core + X server {100 * x / wall:.2f} % = {100 * (own + x) / wall:.2f} %")
+def measure(command, length):
+    x0, start = server_cpu(), time.monotonic()
+    child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(length)
+    child.send_signal(signal.SIGTERM)
+    _, _, use = os.wait4(child.pid, 0)
+    return time.monotonic() - start, use.ru_utime + use.ru_stime, server_cpu() - x0
+totals = {"saver": [0.0, 0.0, 0.0], "xsnow": [0.0, 0.0, 0.0]}
+ratios = []
+for turn in range(rounds):
+    shares = {}
+    for name, command in (("saver", [saver, "/s"]), ("xsnow", xsnow)):
+        wall, own, x = measure(command, seconds)
+        totals[name] = [a + b for a, b in zip(totals[name], (wall, own, x))]
+        shares[name] = (own + x) / wall
+        print(f"turn {turn + 1}, {name}: {100 * own / wall:.2f} % + X server {100 * x / wall:.2f} % = "
+              f"{100 * shares[name]:.2f} %")
+    ratios.append(shares["saver"] / shares["xsnow"])
+for name, label in (("saver", "tolvi05.scr /s (defaults)"), ("xsnow", "xsnow (snow only)")):
+    wall, own, x = totals[name]
+    print(f"{label}: {100 * own / wall:.2f} % of a core + X server {100 * x / wall:.2f} % = "
+          f"{100 * (own + x) / wall:.2f} %")
+print("saver against xsnow, each turn: " + ", ".join(f"{r:.2f}" for r in ratios) +
+      f"; median {statistics.median(ratios):.2f}")
 PY
-}
-
-echo "== a minute of snow: the default saver run beside xsnow (snow only)"
-mkdir -p "$work/saver"
-cp "$build/tolvi05.scr" "$work/saver/"
-measure "tolvi05.scr /s (defaults)" "$seconds" "$work/saver/tolvi05.scr" /s
-measure "xsnow (snow only)" "$seconds" /usr/games/xsnow -nosanta -norudolph -notrees -nowind -nometeors -moon 0 \
-  -aurora 0 -showbirds 0 -stars 0 -noblowsnow -nomenu -noconfig
 
 echo "== SNOWNUM 100 and 0 at 1920 x 1080 x 32, no limiter"
 for count in "10 10" "0 1"; do
