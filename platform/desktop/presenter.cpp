@@ -1,5 +1,8 @@
 #include "platform/desktop/presenter.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -37,6 +40,34 @@ constexpr size_t kMostCopies = 4;  // unscaled blocks remembered (one a monitor)
 // After a frame that changed more than half of the picture, this many are put
 // whole without comparing.
 constexpr int kWholeFrames = 60;
+
+// 5-6-5 to 8-8-8 with each field's top bits repeated below it, as the
+// converter widens them.
+uint32_t Expand565(uint32_t v) {
+    const uint32_t r = v >> 11 & 31, g = v >> 5 & 63, b = v & 31;
+    return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+}
+
+// The same for `count` pixels, eight at a time where the machine has SSE2.
+void Expand565Row(const uint16_t* in, uint32_t* out, int count) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i five = _mm_set1_epi16(31), six = _mm_set1_epi16(63);
+    for (; x + 8 <= count; x += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+        const __m128i r = _mm_and_si128(_mm_srli_epi16(v, 11), five);
+        const __m128i g = _mm_and_si128(_mm_srli_epi16(v, 5), six);
+        const __m128i b = _mm_and_si128(v, five);
+        const __m128i r8 = _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2));
+        const __m128i g8 = _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4));
+        const __m128i b8 = _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
+        const __m128i low = _mm_or_si128(b8, _mm_slli_epi16(g8, 8));  // green and blue bytes
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_unpacklo_epi16(low, r8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_unpackhi_epi16(low, r8));
+    }
+#endif
+    for (; x < count; ++x) out[x] = Expand565(in[x]);
+}
 
 // Nearest source pixel under each destination pixel's centre.
 int NearestSource(int d, int destination, int source) {
@@ -222,7 +253,11 @@ void Presenter::Convert(const PixelBuffer& picture, const Rect& from, XImage* im
         // Every 16-bit value once in a table: one load a pixel.
         if (wide_.empty() || !(wideFrom_ == picture.layout)) {
             wide_.resize(65536);
-            for (uint32_t v = 0; v < 65536; ++v) wide_[v] = convert(v);
+            expands565_ = true;
+            for (uint32_t v = 0; v < 65536; ++v) {
+                wide_[v] = convert(v);
+                expands565_ = expands565_ && wide_[v] == Expand565(v);
+            }
             wideFrom_ = picture.layout;
         }
         for (int y = part.top; y < part.bottom; ++y) {
@@ -231,6 +266,8 @@ void Presenter::Convert(const PixelBuffer& picture, const Rect& from, XImage* im
             uint32_t* out = reinterpret_cast<uint32_t*>(image->data + static_cast<size_t>(y) * image->bytes_per_line);
             if (scaled) {
                 for (int x = part.left; x < part.right; ++x) out[x] = wide_[in[columns[x]]];
+            } else if (expands565_) {
+                Expand565Row(in + from.left + part.left, out + part.left, part.Width());
             } else {
                 for (int x = part.left; x < part.right; ++x) out[x] = wide_[in[from.left + x]];
             }

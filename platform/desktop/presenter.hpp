@@ -87,6 +87,7 @@ private:
     bool layoutUsable_ = false;
     std::vector<uint32_t> wide_;  // 16-bit values of `wideFrom_` as the drawable's 32-bit pixels
     PixelLayout wideFrom_{};
+    bool expands565_ = false;  // the table is 5-6-5 widened to 8-8-8: computed, not looked up
     Image images_[2];
     std::vector<ShownCopy> copies_;
     std::vector<Rect> parts_;      // the blocks put by one PutChanged
