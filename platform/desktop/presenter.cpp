@@ -1,8 +1,5 @@
 #include "platform/desktop/presenter.hpp"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -12,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/desktop/geometry.hpp"
 #include "platform/desktop/x11.hpp"
 
 namespace plat::desktop {
@@ -40,34 +38,6 @@ constexpr size_t kMostCopies = 4;  // unscaled blocks remembered (one a monitor)
 // After a frame that changed more than half of the picture, this many are put
 // whole without comparing.
 constexpr int kWholeFrames = 60;
-
-// 5-6-5 to 8-8-8 with each field's top bits repeated below it, as the
-// converter widens them.
-uint32_t Expand565(uint32_t v) {
-    const uint32_t r = v >> 11 & 31, g = v >> 5 & 63, b = v & 31;
-    return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
-}
-
-// The same for `count` pixels, eight at a time where the machine has SSE2.
-void Expand565Row(const uint16_t* in, uint32_t* out, int count) {
-    int x = 0;
-#if defined(__SSE2__)
-    const __m128i five = _mm_set1_epi16(31), six = _mm_set1_epi16(63);
-    for (; x + 8 <= count; x += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
-        const __m128i r = _mm_and_si128(_mm_srli_epi16(v, 11), five);
-        const __m128i g = _mm_and_si128(_mm_srli_epi16(v, 5), six);
-        const __m128i b = _mm_and_si128(v, five);
-        const __m128i r8 = _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2));
-        const __m128i g8 = _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4));
-        const __m128i b8 = _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
-        const __m128i low = _mm_or_si128(b8, _mm_slli_epi16(g8, 8));  // green and blue bytes
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_unpacklo_epi16(low, r8));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_unpackhi_epi16(low, r8));
-    }
-#endif
-    for (; x < count; ++x) out[x] = Expand565(in[x]);
-}
 
 // Nearest source pixel under each destination pixel's centre.
 int NearestSource(int d, int destination, int source) {

@@ -1,12 +1,39 @@
 // The desktop back end's arithmetic: the scaled picture's place on the
-// screen, points mapped both ways, and the keys.
+// screen, points mapped both ways, the widened pixels, and the keys.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/desktop/geometry.hpp"
+#include "platform/gdi/pixels.hpp"
 #include "platform/window/window.hpp"
 
 namespace plat::desktop {
 namespace {
+
+// The presenter widens 5-6-5 pictures itself only where that gives what the
+// pixel converter gives; the rows (eight at a time, then one by one) must
+// give it for every value, wherever a row starts and however long it is.
+TEST(Expand565Test, RowsGiveTheConvertersValuesForEveryPixel) {
+    PixelBuffer from, to;
+    from.layout = kLayout565;
+    to.layout = kLayoutX8R8G8B8;
+    const PixelConverter convert(from, to);
+    std::vector<uint16_t> in(65536 + 7);
+    for (size_t v = 0; v < in.size(); ++v) in[v] = static_cast<uint16_t>(v * 40503u);  // every value, shuffled
+    for (const int start : {0, 1, 3}) {
+        for (const int count : {1, 7, 8, 9, 17, 65536}) {
+            std::vector<uint32_t> out(count, 0xDEADBEEF);
+            Expand565Row(in.data() + start, out.data(), count);
+            for (int x = 0; x < count; ++x) {
+                const uint16_t v = in[start + x];
+                ASSERT_EQ(out[x], convert(v)) << "value " << v << ", pixel " << x << " of " << count;
+                ASSERT_EQ(Expand565(v), convert(v)) << "value " << v;
+            }
+        }
+    }
+}
 
 TEST(FitInsideTest, ThePictureKeepsItsAspectCentredBetweenBlackBars) {
     struct Case {
