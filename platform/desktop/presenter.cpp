@@ -185,9 +185,9 @@ void Presenter::Put(Image& image, Drawable target, const Rect& part, int x, int 
 
 // Converts `from` of the picture into the image's top-left `width` x `height`
 // pixels, taking the nearest source pixel when the sizes differ; of these,
-// only the block `part`.
+// only the blocks `parts`.
 void Presenter::Convert(const PixelBuffer& picture, const Rect& from, XImage* image, int width, int height,
-                        const Rect& part) {
+                        std::span<const Rect> parts) {
     const int fw = from.Width(), fh = from.Height();
     const bool scaled = fw != width || fh != height;
     std::vector<int> columns;
@@ -197,22 +197,24 @@ void Presenter::Convert(const PixelBuffer& picture, const Rect& from, XImage* im
     }
     const int sourceBytes = picture.BytesPerPixel();
     if (!layoutUsable_) {
-        for (int y = part.top; y < part.bottom; ++y) {
-            const int sy = from.top + (scaled ? NearestSource(y, height, fh) : y);
-            for (int x = part.left; x < part.right; ++x) {
-                const Colour c = picture.ColourAt(scaled ? columns[x] : from.left + x, sy);
-                XColor colour{};
-                colour.red = static_cast<unsigned short>(RedOf(c) * 257);
-                colour.green = static_cast<unsigned short>(GreenOf(c) * 257);
-                colour.blue = static_cast<unsigned short>(BlueOf(c) * 257);
-                const unsigned long r = visual_->red_mask, g = visual_->green_mask, b = visual_->blue_mask;
-                auto place = [](unsigned long mask, unsigned value16) {
-                    if (mask == 0) return 0UL;
-                    const int shift = std::countr_zero(mask);
-                    const int bits = std::popcount(mask);
-                    return (static_cast<unsigned long>(value16 >> (16 - bits)) << shift) & mask;
-                };
-                XPutPixel(image, x, y, place(r, colour.red) | place(g, colour.green) | place(b, colour.blue));
+        for (const Rect& part : parts) {
+            for (int y = part.top; y < part.bottom; ++y) {
+                const int sy = from.top + (scaled ? NearestSource(y, height, fh) : y);
+                for (int x = part.left; x < part.right; ++x) {
+                    const Colour c = picture.ColourAt(scaled ? columns[x] : from.left + x, sy);
+                    XColor colour{};
+                    colour.red = static_cast<unsigned short>(RedOf(c) * 257);
+                    colour.green = static_cast<unsigned short>(GreenOf(c) * 257);
+                    colour.blue = static_cast<unsigned short>(BlueOf(c) * 257);
+                    const unsigned long r = visual_->red_mask, g = visual_->green_mask, b = visual_->blue_mask;
+                    auto place = [](unsigned long mask, unsigned value16) {
+                        if (mask == 0) return 0UL;
+                        const int shift = std::countr_zero(mask);
+                        const int bits = std::popcount(mask);
+                        return (static_cast<unsigned long>(value16 >> (16 - bits)) << shift) & mask;
+                    };
+                    XPutPixel(image, x, y, place(r, colour.red) | place(g, colour.green) | place(b, colour.blue));
+                }
             }
         }
         return;
@@ -230,39 +232,43 @@ void Presenter::Convert(const PixelBuffer& picture, const Rect& from, XImage* im
             }
             wideFrom_ = picture.layout;
         }
-        for (int y = part.top; y < part.bottom; ++y) {
-            const int sy = from.top + (scaled ? NearestSource(y, height, fh) : y);
-            const uint16_t* in = reinterpret_cast<const uint16_t*>(picture.Row(sy));
-            uint32_t* out = reinterpret_cast<uint32_t*>(image->data + static_cast<size_t>(y) * image->bytes_per_line);
-            if (scaled) {
-                for (int x = part.left; x < part.right; ++x) out[x] = wide_[in[columns[x]]];
-            } else if (expands565_) {
-                Expand565Row(in + from.left + part.left, out + part.left, part.Width());
-            } else {
-                for (int x = part.left; x < part.right; ++x) out[x] = wide_[in[from.left + x]];
+        for (const Rect& part : parts) {
+            for (int y = part.top; y < part.bottom; ++y) {
+                const int sy = from.top + (scaled ? NearestSource(y, height, fh) : y);
+                const uint16_t* in = reinterpret_cast<const uint16_t*>(picture.Row(sy));
+                uint32_t* out = reinterpret_cast<uint32_t*>(image->data + static_cast<size_t>(y) * image->bytes_per_line);
+                if (scaled) {
+                    for (int x = part.left; x < part.right; ++x) out[x] = wide_[in[columns[x]]];
+                } else if (expands565_) {
+                    Expand565Row(in + from.left + part.left, out + part.left, part.Width());
+                } else {
+                    for (int x = part.left; x < part.right; ++x) out[x] = wide_[in[from.left + x]];
+                }
             }
         }
         return;
     }
-    for (int y = part.top; y < part.bottom; ++y) {
-        const int sy = from.top + (scaled ? NearestSource(y, height, fh) : y);
-        const uint8_t* in = picture.Row(sy);
-        uint8_t* out = reinterpret_cast<uint8_t*>(image->data) + static_cast<size_t>(y) * image->bytes_per_line;
-        if (!scaled && convert.Identity()) {
-            std::memcpy(out + static_cast<size_t>(part.left) * sourceBytes,
-                        in + static_cast<size_t>(from.left + part.left) * sourceBytes,
-                        static_cast<size_t>(part.Width()) * sourceBytes);
-            continue;
-        }
-        for (int x = part.left; x < part.right; ++x) {
-            const int sx = scaled ? columns[x] : from.left + x;
-            uint32_t raw = 0;
-            if (sourceBytes == 4) std::memcpy(&raw, in + static_cast<size_t>(sx) * 4, 4);
-            else if (sourceBytes == 2) { uint16_t v; std::memcpy(&v, in + static_cast<size_t>(sx) * 2, 2); raw = v; }
-            else raw = in[sx];
-            const uint32_t value = convert(raw);
-            if (targetBytes == 4) std::memcpy(out + static_cast<size_t>(x) * 4, &value, 4);
-            else { const uint16_t v = static_cast<uint16_t>(value); std::memcpy(out + static_cast<size_t>(x) * 2, &v, 2); }
+    for (const Rect& part : parts) {
+        for (int y = part.top; y < part.bottom; ++y) {
+            const int sy = from.top + (scaled ? NearestSource(y, height, fh) : y);
+            const uint8_t* in = picture.Row(sy);
+            uint8_t* out = reinterpret_cast<uint8_t*>(image->data) + static_cast<size_t>(y) * image->bytes_per_line;
+            if (!scaled && convert.Identity()) {
+                std::memcpy(out + static_cast<size_t>(part.left) * sourceBytes,
+                            in + static_cast<size_t>(from.left + part.left) * sourceBytes,
+                            static_cast<size_t>(part.Width()) * sourceBytes);
+                continue;
+            }
+            for (int x = part.left; x < part.right; ++x) {
+                const int sx = scaled ? columns[x] : from.left + x;
+                uint32_t raw = 0;
+                if (sourceBytes == 4) std::memcpy(&raw, in + static_cast<size_t>(sx) * 4, 4);
+                else if (sourceBytes == 2) { uint16_t v; std::memcpy(&v, in + static_cast<size_t>(sx) * 2, 2); raw = v; }
+                else raw = in[sx];
+                const uint32_t value = convert(raw);
+                if (targetBytes == 4) std::memcpy(out + static_cast<size_t>(x) * 4, &value, 4);
+                else { const uint16_t v = static_cast<uint16_t>(value); std::memcpy(out + static_cast<size_t>(x) * 2, &v, 2); }
+            }
         }
     }
 }
@@ -303,8 +309,9 @@ bool Presenter::PutChanged(const PixelBuffer& picture, const Rect& from, Drawabl
             copy->pixels.resize(rowBytes * height);
             for (int y = 0; y < height; ++y) std::memcpy(copy->pixels.data() + y * rowBytes, source(y), rowBytes);
         }
-        Convert(picture, from, image->image, width, height, {0, 0, width, height});
-        Put(*image, target, {0, 0, width, height}, to.left, to.top, true);
+        const Rect all{0, 0, width, height};
+        Convert(picture, from, image->image, width, height, std::span<const Rect>(&all, 1));
+        Put(*image, target, all, to.left, to.top, true);
         return true;
     }
     const int columns = (width + kTileWidth - 1) / kTileWidth;
@@ -344,11 +351,12 @@ bool Presenter::PutChanged(const PixelBuffer& picture, const Rect& from, Drawabl
             const size_t length = static_cast<size_t>(part.Width()) * bytes;
             for (int y = top; y < bottom; ++y)
                 std::memcpy(copy->pixels.data() + y * rowBytes + left, source(y) + left, length);
-            Convert(picture, from, image->image, width, height, part);
             parts_.push_back(part);
             column = end;
         }
     }
+    // The changed blocks converted together: the converter is set up once.
+    if (!parts_.empty()) Convert(picture, from, image->image, width, height, parts_);
     int64_t changed = 0;
     for (size_t i = 0; i < parts_.size(); ++i) {
         Put(*image, target, parts_[i], to.left + parts_[i].left, to.top + parts_[i].top, i + 1 == parts_.size());
@@ -440,8 +448,9 @@ void Presenter::Show(const PixelBuffer& picture, const Rect& from, std::span<con
         } else if (!scaled && !foreign_) {
             PutChanged(picture, from, target_, block);
         } else if (Image* image = ImageFor(tw, th)) {
-            Convert(picture, from, image->image, tw, th, {0, 0, tw, th});
-            Put(*image, target_, {0, 0, tw, th}, block.left, block.top, true);
+            const Rect all{0, 0, tw, th};
+            Convert(picture, from, image->image, tw, th, std::span<const Rect>(&all, 1));
+            Put(*image, target_, all, block.left, block.top, true);
         }
     }
     if (foreign_) Untrap();

@@ -72,7 +72,7 @@ private:
     };
     void Put(Image& image, Drawable target, const Rect& part, int x, int y, bool last);
     void Convert(const PixelBuffer& picture, const Rect& from, XImage* image, int width, int height,
-                 const Rect& part);
+                 std::span<const Rect> parts);
     bool PutChanged(const PixelBuffer& picture, const Rect& from, Drawable target, const Rect& to);
     bool RenderReady(int width, int height);
     void FreeRender();

@@ -5,6 +5,8 @@
 
 #include <X11/extensions/Xinerama.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "platform/desktop/gtk_loop.hpp"
@@ -42,6 +44,19 @@ bool ManagerSupports(const char* hint) {
     return gdk_x11_screen_supports_net_wm_hint(gdk_display_get_default_screen(X().gdk), gdk_atom_intern(hint, FALSE));
 }
 
+// A request about `window` to the window manager, as the window manager
+// specification has clients send them: to the root, from an application.
+void AskManager(Window window, const char* message, const std::array<long, 5>& data) {
+    Display* x = X().x;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x, message, False);
+    event.xclient.format = 32;
+    std::copy(data.begin(), data.end(), event.xclient.data.l);
+    XSendEvent(x, X().root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
 // The full-screen state covers all the monitors: there is one, or no window
 // manager runs (the window stays where it is made), or the one that runs
 // can give a window several monitors. Others give a full-screen window the
@@ -76,16 +91,9 @@ void TellManagerFullScreen(const ShownWindow& shown) {
     Display* x = X().x;
     if (!ManagerSupports("_NET_WM_STATE_FULLSCREEN")) return;
     const long above = static_cast<long>(XInternAtom(x, "_NET_WM_STATE_ABOVE", False));
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = shown.xid;
-    event.xclient.message_type = XInternAtom(x, "_NET_WM_STATE", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 1;  // add
-    event.xclient.data.l[1] = shown.spansByHand ? above : static_cast<long>(XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False));
-    event.xclient.data.l[2] = shown.spansByHand ? 0 : above;
-    event.xclient.data.l[3] = 1;  // from an application
-    XSendEvent(x, X().root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    const long full = static_cast<long>(XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False));
+    // Add the states; the fourth field says the request is an application's.
+    AskManager(shown.xid, "_NET_WM_STATE", {1, shown.spansByHand ? above : full, shown.spansByHand ? 0 : above, 1, 0});
 }
 
 void Create(WindowId window, const Rect& outer) {
@@ -215,17 +223,8 @@ void SpanMonitorsAgain(ShownWindow& shown) {
         if (screens[i].x_org + screens[i].width > screens[right].x_org + screens[right].width) right = i;
     }
     if (screens) XFree(screens);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = shown.xid;
-    event.xclient.message_type = XInternAtom(x.x, "_NET_WM_FULLSCREEN_MONITORS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = top;
-    event.xclient.data.l[1] = bottom;
-    event.xclient.data.l[2] = left;
-    event.xclient.data.l[3] = right;
-    event.xclient.data.l[4] = 1;  // from an application
-    XSendEvent(x.x, x.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    // The fifth field says the request is an application's.
+    AskManager(shown.xid, "_NET_WM_FULLSCREEN_MONITORS", {top, bottom, left, right, 1});
 }
 
 void ShowOrHide(WindowId window, bool visible, bool iconic) {

@@ -96,6 +96,22 @@ shows() {
   return 1
 }
 
+# saver_shows NAME PICTURE SHOT WHAT [COMPARE]: a saver run (/s, its standard
+# error in NAME.err) whose screen comes to show PICTURE (as shows has it,
+# the last screenshot left in SHOT); then Escape ends it with exit code 0.
+# WHAT names the picture when it fails. Variables given before the call
+# reach the program.
+saver_shows() {
+  local name=$1 picture=$2 shot=$3 what=$4 compare=${5:-differing} matched=0
+  start_saver "$name" /s
+  wait_shown
+  shows "$picture" "$shot" "$compare" && matched=1
+  xdotool key Escape
+  wait_saver 8
+  [ "$rc" -eq 0 ] || fail "$name: exit code $rc after Escape"
+  [ "$matched" -eq 1 ] || fail "$name: $("$compare" "$picture" "$shot") pixels differ from $what"
+}
+
 # wait_saver SECONDS: waits that long at most for the program; its exit code
 # in $rc (124 when it did not end, and it is then stopped).
 wait_saver() {

@@ -27,15 +27,7 @@ for bits in 32 16; do
   (cd "$work" && TOLVI_BACKEND=headless TOLVI_SCREEN=640x480x16 TOLVI_DESKTOP="$work/desk16.png" \
      TOLVI_MAX_FRAMES=150 TOLVI_SNAPSHOT="$work/headless$bits.png" timeout 60 ./tolvi05.scr /s 2>"$work/headless$bits.err") ||
     fail "the headless run in $bits bits failed"
-  start_saver "saver$bits" /s
-  wait_shown
-  matched=0
-  shows "$work/headless$bits.png" "$work/screen$bits.png" differing565 && matched=1
-  xdotool key Escape
-  wait_saver 8
-  [ "$rc" -eq 0 ] || fail "$bits-bit mode: exit code $rc after Escape"
-  n=$(differing565 "$work/headless$bits.png" "$work/screen$bits.png")
-  [ "$matched" -eq 1 ] || fail "$bits-bit mode: $n pixels differ from the headless picture in 5-6-5"
+  saver_shows "mode$bits" "$work/headless$bits.png" "$work/screen$bits.png" "the headless picture in 5-6-5" differing565
   [ "$(differing565 "$work/desk16.png" "$work/screen$bits.png")" != "0" ] || fail "$bits-bit mode: the desktop is shown untreated"
   [ -n "${DESKTOP_TEST_SHOTS:-}" ] && cp "$work/screen$bits.png" "$DESKTOP_TEST_SHOTS/depth16-mode$bits.png"
   echo "$bits-bit mode on a 16-bit screen: the headless picture exactly"

@@ -16,15 +16,7 @@ convert "$work/headless.png" -scale 200% -background black -gravity center -exte
 
 for way in render software; do
   if [ "$way" = software ]; then export TOLVI_NO_RENDER=1; fi
-  start_saver "$way" /s
-  wait_shown
-  matched=0
-  shows "$work/want.png" "$work/$way.png" && matched=1
-  xdotool key Escape
-  wait_saver 8
-  [ "$rc" -eq 0 ] || fail "$way: exit code $rc after Escape"
-  n=$(differing "$work/want.png" "$work/$way.png")
-  [ "$matched" -eq 1 ] || fail "$way: $n pixels differ from the headless picture doubled between bars"
+  saver_shows "$way" "$work/want.png" "$work/$way.png" "the headless picture doubled between bars"
   [ -n "${DESKTOP_TEST_SHOTS:-}" ] && cp "$work/$way.png" "$DESKTOP_TEST_SHOTS/scaled-$way.png"
   echo "$way: the 640x480 picture fills 1280x960 between two black bars"
 done

@@ -90,15 +90,8 @@ headless_picture() {  # NAME DESKTOP-PICTURE
 # end with ENDING.
 wayland_run() {
   local name=$1 ending=$2
-  WAYLAND_DISPLAY=wayland-tolvi-test start_saver "$name" /s
-  wait_shown
-  matched=0
-  shows "$work/$name-headless.png" "$work/$name-screen.png" && matched=1
-  xdotool key Escape
-  wait_saver 8
-  [ "$rc" -eq 0 ] || fail "$name: exit code $rc after Escape"
-  [ "$matched" -eq 1 ] ||
-    fail "$name: $(differing "$work/$name-headless.png" "$work/$name-screen.png") pixels differ from the headless picture"
+  WAYLAND_DISPLAY=wayland-tolvi-test saver_shows "$name" "$work/$name-headless.png" "$work/$name-screen.png" \
+    "the headless picture"
   [ "$(grep -c '^tolvi: Wayland session' "$work/$name.err")" -eq 1 ] || fail "$name: not one line about the session"
   grep -q "^tolvi: Wayland session.*$ending\$" "$work/$name.err" || fail "$name: the line does not say '$ending'"
   [ -n "${DESKTOP_TEST_SHOTS:-}" ] && cp "$work/$name-screen.png" "$DESKTOP_TEST_SHOTS/"
@@ -134,15 +127,7 @@ printf '[tolvi]\nFORCESIZE=0\nFORCECOLORBIT=0\nSNOWNUM=0\nWALLPAPERONLY=1\n[Snow
 headless_picture painted "$work/desk.png"
 [ "$(differing "$work/painted-headless.png" "$work/black-headless.png")" -gt 100000 ] ||
   fail "painted: the headless run shows no wallpaper"
-start_saver painted /s
-wait_shown
-matched=0
-shows "$work/painted-headless.png" "$work/painted-screen.png" && matched=1
-xdotool key Escape
-wait_saver 8
-[ "$rc" -eq 0 ] || fail "painted: exit code $rc after Escape"
-[ "$matched" -eq 1 ] ||
-  fail "painted: $(differing "$work/painted-headless.png" "$work/painted-screen.png") pixels differ from the headless picture"
+saver_shows painted "$work/painted-headless.png" "$work/painted-screen.png" "the headless picture"
 ! grep -q 'Wayland' "$work/painted.err" || fail "painted: an X11 session taken for a Wayland one"
 [ -n "${DESKTOP_TEST_SHOTS:-}" ] && cp "$work/painted-screen.png" "$DESKTOP_TEST_SHOTS/"
 echo "painted: the wallpaper of a ${#wall}-byte path, painted on X11 as on the headless back end"
